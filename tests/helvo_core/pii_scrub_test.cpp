@@ -604,10 +604,31 @@ TEST(ScrubPii, PasswordOptionsOfOtherClients) {
                                            {"plink -ssh hbys.hastane", "-pw"},
                                            {"PSCP.EXE", "-pw"},
                                            {"7z a -tzip", "-P"},
-                                           {"rar a", "-hp"}};
+                                           {"rar a", "-hp"},
+                                           {"SCHTASKS /Create /S pc12 /U HASTANE\\admin", "/P"},
+                                           {"schtasks /create /u admin", "/p"},
+                                           {"ssh-keygen -t ed25519", "-N"},
+                                           {"ssh-keygen -p -f ~/.ssh/lis", "-P"},
+                                           {"snmpwalk -v2c", "-c"},
+                                           {"snmpget -v3 -u lis -l authPriv -a SHA", "-A"},
+                                           {"snmpwalk -v3 -u lis -l authPriv -x AES", "-X"},
+                                           {"keytool -importkeystore -srckeystore old.jks", "-srcstorepass"},
+                                           {"keytool -importkeystore -destkeystore new.p12", "-deststorepass"},
+                                           {"keytool -list -keystore lis.jks", "-storepass"},
+                                           {"keytool -storepasswd -keystore lis.jks", "-new"},
+                                           {"tsql -S db01 -U sa", "-P"},
+                                           {"gbak -b -user SYSDBA", "-pas"},
+                                           {"GFIX -user SYSDBA", "-PAS"},
+                                           {"dtexec /F paket.dtsx", "/De"},
+                                           {"DTEXEC.EXE /F paket.dtsx", "/DECRYPT"},
+                                           {"dotnet nuget push lis.nupkg", "-k"},
+                                           {"sonar-scanner -X", "-Dsonar.login="},
+                                           {"./mvnw sonar:sonar", "-Dsonar.login="},
+                                           {"dotnet sonarscanner begin /k:lis", "/d:sonar.login="}};
     std::vector<ScrubCase> cases;
     for (const auto& [client, option] : clients) {
-        const bool glued = option == "-p" || option == "-hp" || (option == "-P" && client.starts_with("7z"));
+        const bool glued =
+            option == "-p" || option == "-hp" || (option == "-P" && client.starts_with("7z")) || option.ends_with('=');
         for (std::string_view tail : {"", " -Q \"select 1\"", "\nsonraki satır"}) {
             const std::string head = std::string(client) + " " + std::string(option) + (glued ? "" : " ");
             const std::string rest = tail.starts_with('\n') ? std::string(tail) : "";
@@ -615,11 +636,28 @@ TEST(ScrubPii, PasswordOptionsOfOtherClients) {
                              head + "[REDACTED-SECRET]" + rest});
         }
     }
-    for (std::string_view kept :
-         {"7z x -p arsiv.7z", "unzip -l yedek.zip", "zip -r -q yedek.zip rapor", "plink -P 2222 hbys.hastane",
-          "bcp x out f.dat -S db -T", "xsqlcmd -P x", "sqlcmd -P -S db", "rar.sh -px",
-          "openssl req -new -keyout k.pem -out r.csr", "ldapsearch -W -x -b dc=hbys", "ipmitool -p 623 -H bmc01",
-          "schtasks /query /fo list /rpx 1", "mysql -h db -P 3306 -u rapor", "ssh -p 2222 hbys.hastane"}) {
+    for (std::string_view kept : {"7z x -p arsiv.7z",
+                                  "unzip -l yedek.zip",
+                                  "zip -r -q yedek.zip rapor",
+                                  "plink -P 2222 hbys.hastane",
+                                  "bcp x out f.dat -S db -T",
+                                  "xsqlcmd -P x",
+                                  "sqlcmd -P -S db",
+                                  "rar.sh -px",
+                                  "openssl req -new -keyout k.pem -out r.csr",
+                                  "ldapsearch -W -x -b dc=hbys",
+                                  "ipmitool -p 623 -H bmc01",
+                                  "schtasks /query /fo list /rpx 1",
+                                  "mysql -h db -P 3306 -u rapor",
+                                  "ssh -p 2222 hbys.hastane",
+                                  "mysql -h db01 -P 3306 -u rapor hbys",
+                                  "ssh -p 2222 lab@10.0.5.7",
+                                  "ssh-keygen -l -f lis.pub",
+                                  "dtexec /F paket.dtsx /Rep E",
+                                  "dotnet build -c Release",
+                                  "gbak -b -user SYSDBA lab.fdb lab.fbk",
+                                  "sonar-scanner -Dsonar.host.url=https://sonar",
+                                  "snmpwalk -v2c -Cc 10.1.1.1"}) {
         cases.push_back({"not a password", std::string(kept), std::string(kept)});
     }
     expect_scrubbed(cases);
@@ -629,8 +667,9 @@ TEST(ScrubPii, PasswordOptionsOfOtherClients) {
 // "-U name%x". The password goes, the name stays; a name alone (the client asks for the password) is kept.
 TEST(ScrubPii, PasswordAfterAUsersNameOnACommandLine) {
     std::vector<ScrubCase> cases;
-    for (std::string_view head : {"curl -u rapor:", "curl -urapor:", "curl --user rapor:", "CURL.EXE -u rapor:",
-                                  "lftp -u yedek,", "smbclient //fs01/rapor -U rapor%", "smbclient -Urapor%"}) {
+    for (std::string_view head :
+         {"curl -u rapor:", "curl -urapor:", "curl --user rapor:", "CURL.EXE -u rapor:", "lftp -u yedek,",
+          "smbclient //fs01/rapor -U rapor%", "smbclient -Urapor%", "http -a ayse:", "HTTPS -a ayse:"}) {
         for (std::string_view tail : {"", " https://hbys.local/api", "\nsonraki satır"}) {
             const std::string rest = tail.starts_with('\n') ? std::string(tail) : "";
             cases.push_back({"a password after a user's name", std::string(head) + "Gizli123" + std::string(tail),
@@ -640,7 +679,7 @@ TEST(ScrubPii, PasswordAfterAUsersNameOnACommandLine) {
     for (std::string_view kept : {"curl -u rapor https://hbys.local/api", "curl -u rapor: https://hbys.local/api",
                                   "curl --user-agent hbys/1.0 https://hbys.local", "curl -v https://hbys.local:8443/a",
                                   "lftp -u yedek ftp.hbys.local", "smbclient -U rapor //fs01/rapor", "wget -u rapor:x",
-                                  "curl --userx rapor:x"}) {
+                                  "curl --userx rapor:x", "http -a ayse GET https://lis/api"}) {
         cases.push_back({"no password", std::string(kept), std::string(kept)});
     }
     expect_scrubbed(cases);
@@ -674,6 +713,33 @@ TEST(ScrubPii, PasswordsPhrasesGive) {
          R"(spawning sidecar: command=node args=["engine.js","--password","[REDACTED-SECRET]"])"},
         {"argument list, Python", "['--token', 'Gizli123', '-v']", "['--token', '[REDACTED-SECRET]', '-v']"},
         {"argument list, no value", R"(args=["--password-file","/run/s"])", R"(args=["--password-file","/run/s"])"},
+        // Passwords given by their place among a command's words (the rest of the line goes with them).
+        {"net user", "net user hemsire Net_1701 /add", "net user hemsire [REDACTED-SECRET]"},
+        {"net user, options first", "NET.EXE USER /domain rapor Gizli123",
+         "NET.EXE USER /domain rapor [REDACTED-SECRET]"},
+        {"net user, no password", "net user hemsire /add", "net user hemsire /add"},
+        {"net user asking", "net user hemsire * /add", "net user hemsire * /add"},
+        {"net user, a list", "net user", "net user"},
+        {"htpasswd", "htpasswd -b /etc/nginx/.htpasswd lis Gizli123",
+         "htpasswd -b /etc/nginx/.htpasswd lis [REDACTED-SECRET]"},
+        {"htpasswd, letters together", "htpasswd -cbB .htpasswd lis 'a b'",
+         "htpasswd -cbB .htpasswd lis [REDACTED-SECRET]"},
+        {"htpasswd asking", "htpasswd -c /etc/nginx/.htpasswd lis", "htpasswd -c /etc/nginx/.htpasswd lis"},
+        {"db2", "db2 connect to HBYS user db2inst1 using Gizli123",
+         "db2 connect to HBYS user db2inst1 using [REDACTED-SECRET]"},
+        {"db2, quoted", "db2 \"CONNECT TO HBYS USER db2inst1 USING Gizli123\"",
+         "db2 \"CONNECT TO HBYS USER db2inst1 USING [REDACTED-SECRET]"},
+        {"db2, a setting", "db2 update db cfg for HBYS using LOGFILSIZ 4096",
+         "db2 update db cfg for HBYS using LOGFILSIZ 4096"},
+        {"db2 asking", "db2 connect to HBYS user db2inst1", "db2 connect to HBYS user db2inst1"},
+        {"ansible-vault", "ansible-vault encrypt_string 'Gizli123' --name 'db_password'",
+         "ansible-vault encrypt_string [REDACTED-SECRET]"},
+        {"ansible-vault, options first", "ansible-vault encrypt_string --ask-vault-pass 'Gizli123'",
+         "ansible-vault encrypt_string --ask-vault-pass [REDACTED-SECRET]"},
+        {"user-secrets", "dotnet user-secrets set \"Db:Password\" \"Gizli123\"",
+         "dotnet user-secrets set \"Db:Password\" [REDACTED-SECRET]"},
+        {"user-secrets, a list", "dotnet user-secrets list --project src/Lis",
+         "dotnet user-secrets list --project src/Lis"},
     };
     expect_scrubbed(cases);
 }

@@ -41,11 +41,24 @@
 //        "-P" after sqlcmd, bcp, osql, isql, zip, unzip and ipmitool; "-p" glued to its value after 7z, 7za, 7zr,
 //        7zz, rar, unrar and winrar, "-P" after the 7-Zip ones, "-hp" after the rar ones; "-pw" after plink, pscp,
 //        psftp and putty; "-a" after redis-cli; "-w" after the LDAP tools; "-k" apart after openssl; "/rp" and
-//        "/RP" apart after schtasks; and a user's name, a mark and the password: "-u" and "--user" (apart) after
-//        curl with ":", "-u" after lftp with ",", "-U" after smbclient, rpcclient and smbcacls with "%"
+//        "/RP" apart after schtasks, and "/P" in either case; "-N" and "-P" after ssh-keygen; "-c", "-A" and "-X"
+//        after the SNMP tools; "-storepass", "-keypass", their "-src" and "-dest" forms and "-new" apart after
+//        keytool; "-pas" apart in either case after the Firebird tools; "/De" and "/Decrypt" apart in either case
+//        after dtexec and dtutil; "-k" apart after dotnet; "-Dsonar.login=" glued after sonar-scanner and the Maven
+//        and Gradle launchers, "/d:sonar.login=" after the .NET scanners; and a user's name, a mark and the
+//        password: "-u" and "--user" (apart) after curl with ":", "-u" after lftp with ",", "-U" after smbclient,
+//        rpcclient and smbcacls with "%", "-a" after httpie's http and https with ":"
 //                                                                                   -> option, blanks, [REDACTED-SECRET]
+//      A password given by its place: after the client's name and a word, past the options after it and a number
+//      of other words (each followed by options), then one more word where the kind has it, a value not starting
+//      with the options' mark or "*": "htpasswd -b FILE USER PASS" ("-b" among other letters: "-cb"), "net user
+//      NAME PASS" (options "/…", both words in either case), "db2 connect to DB user NAME using PASS" (in either
+//      case), "ansible-vault encrypt_string PASS", "user-secrets set NAME VALUE"
+//                                                                                   -> …, blanks, [REDACTED-SECRET]
 //      (?<keep>(?:(?<![^ \t\r\n/\\])CLIENT(?:\.exe)?(?=[ \t])[^\r\n]*?|(?<![^ \t\r\n])-u[ \t]*[^ \t\r\n-][^ \t\r\n]*)
 //      [ \t]+-p GAP)(?=[^ \t\r\n-])[^\r\n]+, with a mark: …GAP(?=[^ \t\r\n-])[^ \t\r\nMARK]*MARK)(?=[^ \t\r\n])[^\r\n]+
+//      by place: (?<keep>(?<![^ \t\r\n/\\])CLIENT(?:\.exe)?["']?(?=[ \t])[^\r\n]*?[ \t]WORD(?=[ \t])OPTS(?:[ \t]++
+//      (?!M)[^ \t\r\n]++OPTS){N}(?:[ \t]++THEN)?[ \t]++)(?=[^ \t\r\nM*])[^\r\n]+, OPTS (?:[ \t]++M[^ \t\r\n]*+)*+
 //   C2. a Windows program's password option "/p:" after a blank or at a line's start, its value's first word
 //      without "=" ("/p:Name=Value" is a build property) (slash_password_options, before the scan)
 //      (?<keep>(?<![^ \t\r\n])/[pP]:)(?=[^ \t\r\n=]++(?![^ \t\r\n]))[^\r\n]+     -> "/p:" [REDACTED-SECRET]
@@ -2481,19 +2494,28 @@ bool private_key_blocks(std::string_view text, std::string& out, const KeyArmour
 // it), stand apart from it ("openssl enc -k Gizli", not "-keyform") or either, whether a user option "-u NAME"
 // right before the option counts like the client's name, and the mark that parts a user's name from the password
 // in a value that holds both ("curl -u rapor:Gizli", "smbclient -U rapor%Gizli": the name stays, a value without
-// the mark is a name alone).
-enum class Glue : std::uint8_t { glued, apart, either };
+// the mark is a name alone). A password given by its place among the words stands apart from a word that opens
+// it, past the options after that word (words starting with `option_mark`) and `words_before` other words, each
+// followed by options, then `then` when there is one: "htpasswd -b FILE USER PASS", "net user NAME PASS", "db2
+// connect to DB user NAME using PASS"; there "*" (a prompt for it) is no value either.
+enum class Glue : std::uint8_t { glued, apart, either, by_place };
 
 struct PasswordClients {
     std::span<const std::string_view> names;
     std::string_view option;
     Glue glue;
-    bool after_user_option;
+    bool after_user_option = false;
     char user_mark = 0;
+    bool caseless = false;    // the option and `then` in either ASCII case ("SCHTASKS … /p", "USING")
+    bool in_cluster = false;  // the option "-b" among other letters after one "-" ("htpasswd -cb")
+    char option_mark = '-';
+    std::uint8_t words_before = 0;
+    std::string_view then = {};
 };
 
 constexpr std::string_view login_clients[] = {"mysql", "mysqldump", "mysqladmin", "mariadb", "sshpass"};
-constexpr std::string_view sql_server_clients[] = {"sqlcmd", "bcp", "osql", "isql", "zip", "unzip"};
+constexpr std::string_view sql_server_clients[] = {"sqlcmd", "bcp",  "osql",    "isql",  "zip",
+                                                   "unzip",  "tsql", "freebcp", "bsqldb"};
 constexpr std::string_view archivers[] = {"7z", "7za", "7zr", "7zz", "rar", "unrar", "winrar"};
 constexpr std::string_view seven_zip[] = {"7z", "7za", "7zr", "7zz"};
 constexpr std::string_view rar_archivers[] = {"rar", "unrar", "winrar"};
@@ -2507,25 +2529,77 @@ constexpr std::string_view ldap_tools[] = {"ldapsearch", "ldapmodify", "ldapadd"
 constexpr std::string_view openssl_tools[] = {"openssl"};
 constexpr std::string_view bmc_tools[] = {"ipmitool"};
 constexpr std::string_view task_tools[] = {"schtasks"};
+constexpr std::string_view key_generators[] = {"ssh-keygen"};
+constexpr std::string_view snmp_tools[] = {"snmpwalk",    "snmpbulkwalk", "snmpget",     "snmpgetnext",
+                                           "snmpbulkget", "snmpset",      "snmptable",   "snmptrap",
+                                           "snmpinform",  "snmpstatus",   "snmpdelta",   "snmpdf",
+                                           "snmpusm",     "snmpvacm",     "snmpnetstat", "snmptranslate"};
+constexpr std::string_view key_stores[] = {"keytool"};
+constexpr std::string_view firebird_tools[] = {"gbak", "gfix", "gstat", "gsec", "nbackup", "isql-fb", "isql"};
+constexpr std::string_view package_runners[] = {"dtexec", "dtutil"};
+constexpr std::string_view dotnet_tools[] = {"dotnet"};
+constexpr std::string_view httpie_clients[] = {"http", "https"};
+constexpr std::string_view build_tools[] = {"sonar-scanner", "mvn", "mvnw", "gradle", "gradlew"};
+constexpr std::string_view sonar_scanners[] = {"dotnet", "sonarscanner", "sonarscanner.msbuild"};
+constexpr std::string_view password_files[] = {"htpasswd"};
+constexpr std::string_view windows_net[] = {"net"};
+constexpr std::string_view db2_clients[] = {"db2"};
+constexpr std::string_view vault_tools[] = {"ansible-vault"};
+constexpr std::string_view secret_stores[] = {"user-secrets"};
 
 // In the order they apply.
 constexpr PasswordClients password_clients[] = {
     {login_clients, "-p", Glue::either, true},
-    {sql_server_clients, "-P", Glue::either, false},
-    {archivers, "-p", Glue::glued, false},
-    {seven_zip, "-P", Glue::glued, false},  // (7-Zip's switches are read in either case)
-    {rar_archivers, "-hp", Glue::glued, false},
-    {putty_tools, "-pw", Glue::either, false},
-    {redis_clients, "-a", Glue::either, false},
+    {sql_server_clients, "-P", Glue::either},
+    {archivers, "-p", Glue::glued},
+    {seven_zip, "-P", Glue::glued},  // (7-Zip's switches are read in either case)
+    {rar_archivers, "-hp", Glue::glued},
+    {putty_tools, "-pw", Glue::either},
+    {redis_clients, "-a", Glue::either},
     {web_clients, "-u", Glue::either, false, ':'},
     {web_clients, "--user", Glue::apart, false, ':'},
     {ftp_clients, "-u", Glue::either, false, ','},
     {smb_clients, "-U", Glue::either, false, '%'},
-    {ldap_tools, "-w", Glue::either, false},
-    {openssl_tools, "-k", Glue::apart, false},
-    {bmc_tools, "-P", Glue::either, false},
-    {task_tools, "/rp", Glue::apart, false},
-    {task_tools, "/RP", Glue::apart, false},
+    {ldap_tools, "-w", Glue::either},
+    {openssl_tools, "-k", Glue::apart},
+    {bmc_tools, "-P", Glue::either},
+    {task_tools, "/rp", Glue::apart},
+    {task_tools, "/RP", Glue::apart},
+    {task_tools, "/p", Glue::apart, false, 0, true},  // (the password of "/U": "/P")
+    {key_generators, "-N", Glue::either},             // (the new passphrase)
+    {key_generators, "-P", Glue::either},             // (the old one)
+    {snmp_tools, "-c", Glue::either},                 // (a community)
+    {snmp_tools, "-A", Glue::either},                 // (the passphrases of authentication and privacy)
+    {snmp_tools, "-X", Glue::either},
+    {key_stores, "-storepass", Glue::apart},
+    {key_stores, "-keypass", Glue::apart},
+    {key_stores, "-srcstorepass", Glue::apart},
+    {key_stores, "-deststorepass", Glue::apart},
+    {key_stores, "-srckeypass", Glue::apart},
+    {key_stores, "-destkeypass", Glue::apart},
+    {key_stores, "-new", Glue::apart},
+    {firebird_tools, "-pas", Glue::apart, false, 0, true},
+    {package_runners, "/de", Glue::apart, false, 0, true},
+    {package_runners, "/decrypt", Glue::apart, false, 0, true},
+    {dotnet_tools, "-k", Glue::apart},  // ("dotnet nuget push p.nupkg -k KEY")
+    {httpie_clients, "-a", Glue::either, false, ':'},
+    {build_tools, "-Dsonar.login=", Glue::glued},
+    {sonar_scanners, "/d:sonar.login=", Glue::glued},
+    {.names = password_files, .option = "-b", .glue = Glue::by_place, .in_cluster = true, .words_before = 2},
+    {.names = windows_net,
+     .option = "user",
+     .glue = Glue::by_place,
+     .caseless = true,
+     .option_mark = '/',
+     .words_before = 1},
+    {.names = db2_clients,
+     .option = "user",
+     .glue = Glue::by_place,
+     .caseless = true,
+     .words_before = 1,
+     .then = "using"},
+    {.names = vault_tools, .option = "encrypt_string", .glue = Glue::by_place},
+    {.names = secret_stores, .option = "set", .glue = Glue::by_place, .words_before = 1},
 };
 
 bool equals_ascii_caseless_word(std::string_view a, std::string_view lower) {
@@ -2534,12 +2608,16 @@ bool equals_ascii_caseless_word(std::string_view a, std::string_view lower) {
            });
 }
 
+// Where a command's name may start right after: a blank or a path's separator.
+inline bool opens_command(char c) { return c == '/' || c == '\\'; }
+
 // Whether `token` (a run without blanks or line breaks) ends with the name of one of `clients`.
 bool is_password_client(std::string_view token, const PasswordClients& clients) {
-    const std::size_t slash = token.find_last_of("/\\");
-    std::string_view name = slash == std::string_view::npos ? token : token.substr(slash + 1);
+    std::string_view name = token;
     // (a quoted path: "C:\Program Files\7-Zip\7z.exe")
     if (!name.empty() && (name.back() == '"' || name.back() == '\'')) name.remove_suffix(1);
+    const auto opener = std::find_if(name.rbegin(), name.rend(), opens_command);
+    name.remove_prefix(static_cast<std::size_t>(name.rend() - opener));
     if (name.size() >= 4 && equals_ascii_caseless_word(name.substr(name.size() - 4), ".exe")) name.remove_suffix(4);
     for (std::string_view client : clients.names) {
         if (equals_ascii_caseless_word(name, client)) return true;
@@ -2547,16 +2625,72 @@ bool is_password_client(std::string_view token, const PasswordClients& clients) 
     return false;
 }
 
-// The start of the value of the option at `pos` of `line` (glued to it, or after blanks where that is allowed; after
-// the user's name and its mark where the kind has one), or npos when none follows (the line ends, the next word is
-// another option: "-p -h db" asks for the password; a user's name without a password after it).
-std::size_t password_option_value(std::string_view line, std::size_t pos, const PasswordClients& clients) {
-    if (!line.substr(pos).starts_with(clients.option)) return std::string_view::npos;
-    std::size_t value = pos + clients.option.size();
-    if (clients.glue == Glue::apart && (value == line.size() || !is_blank(line[value]))) return std::string_view::npos;
-    if (clients.glue != Glue::glued) {
-        while (value < line.size() && is_blank(line[value])) ++value;
+// Whether `word` (in either ASCII case where the kind says so) stands at `pos` of `line`.
+bool option_word_at(std::string_view line, std::size_t pos, std::string_view word, bool caseless) {
+    if (!caseless) return line.substr(pos).starts_with(word);
+    return pos + word.size() <= line.size() && equals_ascii_caseless_word(line.substr(pos, word.size()), word);
+}
+
+// Whether the kind's option stands at `pos` of `line`, and where it ends.
+std::size_t option_end(std::string_view line, std::size_t pos, const PasswordClients& clients) {
+    if (!clients.in_cluster) {
+        return option_word_at(line, pos, clients.option, clients.caseless) ? pos + clients.option.size()
+                                                                           : std::string_view::npos;
     }
+    // "-" and letters, one of them the option's
+    if (pos >= line.size() || line[pos] != '-') return std::string_view::npos;
+    std::size_t end = pos + 1;
+    bool holds = false;
+    while (end < line.size() && is_ascii_letter(line[end])) holds |= line[end++] == clients.option[1];
+    return holds ? end : std::string_view::npos;
+}
+
+// The start of the value of the option at `pos` of `line` (glued to it, or after blanks where that is allowed; after
+// the user's name and its mark where the kind has one; past the words before it where it is given by its place),
+// or npos when none follows (the line ends, the next word is another option: "-p -h db" asks for the password; a
+// user's name without a password after it).
+std::size_t password_option_value(std::string_view line, std::size_t pos, const PasswordClients& clients) {
+    std::size_t value = option_end(line, pos, clients);
+    if (value == std::string_view::npos) return value;
+    const auto skip_blanks = [&](std::size_t at) {
+        while (at < line.size() && is_blank(line[at])) ++at;
+        return at;
+    };
+    if (clients.glue == Glue::by_place) {
+        if (value == line.size() || !is_blank(line[value])) return std::string_view::npos;
+        const auto word_end = [&](std::size_t at) {
+            while (at < line.size() && !is_blank(line[at])) ++at;
+            return at;
+        };
+        // (blanks and a word at `at`, or npos; options passed over after it)
+        const auto past_options = [&](std::size_t at) {
+            for (std::size_t next = skip_blanks(at);
+                 next > at && next < line.size() && line[next] == clients.option_mark; next = skip_blanks(at)) {
+                at = word_end(next);
+            }
+            return at;
+        };
+        value = past_options(value);
+        for (std::uint8_t i = 0; i < clients.words_before; ++i) {
+            const std::size_t word = skip_blanks(value);
+            if (word == value || word == line.size()) return std::string_view::npos;
+            value = past_options(word_end(word));
+        }
+        if (!clients.then.empty()) {
+            const std::size_t word = skip_blanks(value);
+            if (word == value || !option_word_at(line, word, clients.then, clients.caseless)) {
+                return std::string_view::npos;
+            }
+            value = word + clients.then.size();
+        }
+        const std::size_t start = skip_blanks(value);
+        if (start == value || start == line.size() || line[start] == clients.option_mark || line[start] == '*') {
+            return std::string_view::npos;
+        }
+        return start;
+    }
+    if (clients.glue == Glue::apart && (value == line.size() || !is_blank(line[value]))) return std::string_view::npos;
+    if (clients.glue != Glue::glued) value = skip_blanks(value);
     if (value == line.size() || line[value] == '-' || is_blank(line[value])) return std::string_view::npos;
     if (clients.user_mark != 0) {
         while (value < line.size() && !is_blank(line[value]) && line[value] != clients.user_mark) ++value;
@@ -2604,12 +2738,27 @@ std::size_t password_option_in_line(std::string_view line, const PasswordClients
     return std::string_view::npos;
 }
 
+// The first place at or after `from` where `text` holds `word`, in either ASCII case or not; npos when none.
+std::size_t find_word(std::string_view text, std::string_view word, std::size_t from, bool caseless) {
+    if (!caseless) return text.find(word, from);
+    const char small = word[0], capital = static_cast<char>(small >= 'a' && small <= 'z' ? small - 'a' + 'A' : small);
+    for (std::size_t at = from; at + word.size() <= text.size(); ++at) {
+        if ((text[at] == small || text[at] == capital) &&
+            equals_ascii_caseless_word(text.substr(at, word.size()), word)) {
+            return at;
+        }
+    }
+    return std::string_view::npos;
+}
+
 // One kind of rule C on `text` into `out`: on each line holding the option, its value to the line's end is replaced
 // by the marker. False (and nothing written) when no line holds one. Each line is read a bounded number of times.
 bool password_options(std::string_view text, std::string& out, const PasswordClients& clients) {
+    // (a line is read only where it holds the option, or its letter where that stands among others)
+    const std::string_view needle = clients.in_cluster ? clients.option.substr(1) : clients.option;
     std::size_t copied = 0;
     bool replaced = false;
-    for (std::size_t hit = text.find(clients.option); hit != std::string_view::npos;) {
+    for (std::size_t hit = find_word(text, needle, 0, clients.caseless); hit != std::string_view::npos;) {
         std::size_t line_start = text.find_last_of("\r\n", hit);
         line_start = line_start == std::string_view::npos ? 0 : line_start + 1;
         std::size_t line_end = text.find_first_of("\r\n", hit);
@@ -2621,7 +2770,7 @@ bool password_options(std::string_view text, std::string& out, const PasswordCli
             copied = line_end;
             replaced = true;
         }
-        hit = text.find(clients.option, line_end);
+        hit = find_word(text, needle, line_end, clients.caseless);
     }
     if (!replaced) return false;
     out.append(text.substr(copied));
@@ -4094,9 +4243,11 @@ std::string scrub_pii(std::string_view text) {
         text = without_ssh2_keys;
     }
     std::array<std::string, std::size(password_clients)> without_options;
-    // (every kind's option starts with "-" or "/")
+    // (most kinds' option starts with "-" or "/")
     const bool options = text.find_first_of("-/") != std::string_view::npos;
-    for (std::size_t i = 0; options && i < std::size(password_clients); ++i) {
+    for (std::size_t i = 0; i < std::size(password_clients); ++i) {
+        const char first = password_clients[i].option[0];
+        if (!options && (first == '-' || first == '/')) continue;
         if (password_options(text, without_options[i], password_clients[i])) text = without_options[i];
     }
     std::string without_slash_options;
