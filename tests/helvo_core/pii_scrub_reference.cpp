@@ -238,8 +238,9 @@ std::string ascii_caseless_alternatives(std::initializer_list<std::string_view> 
     return alternatives(patterns);
 }
 
-// Where a command's name starts: after a blank, a line's start or a path's separator.
-constexpr std::string_view command_start = R"((?<![^ \t\r\n/\\]))";
+// Where a command's name starts: after a blank, a line's start, a path's separator, a prompt's ">", a quote, or what
+// joins commands.
+constexpr std::string_view command_start = R"((?<![^ \t\r\n/\\>"'(`;&|]))";
 
 // A password given to a client on its command line: after the client's name (in either case as Windows takes it,
 // ".exe" or not, after a path or not, closing a quoted path or not) anywhere before it on the line, the option (glued
@@ -472,7 +473,7 @@ std::vector<Rule> build_rules() {
         {R"((?<keep>(?<![^ \t\r\n])/[pP]:)(?=[^ \t\r\n=]++(?![^ \t\r\n]))[^\r\n]+)", "${keep}[REDACTED-SECRET]"},
         // The password of "net use \\server\share PASSWORD /user:…": the first word after the share that is no
         // option; before the share only options, a drive or "*".
-        {R"((?<keep>(?<![^ \t\r\n])[nN][eE][tT][ \t]+[uU][sS][eE](?:[ \t]++(?:/[^ \t\r\n]*+|[A-Za-z]:(?![^ \t\r\n])|\*(?![^ \t\r\n])))*+)"
+        {R"((?<keep>(?<![^ \t\r\n/\\>"'(`;&|])[nN][eE][tT][ \t]+[uU][sS][eE](?:[ \t]++(?:/[^ \t\r\n]*+|[A-Za-z]:(?![^ \t\r\n])|\*(?![^ \t\r\n])))*+)"
          R"([ \t]++\\\\[^ \t\r\n]*+(?:[ \t]++/[^ \t\r\n]*+)*+[ \t]++)(?=[^ \t\r\n/*])[^ \t\r\n]+)",
          "${keep}[REDACTED-SECRET]"},
         // A password a phrase gives: "IDENTIFIED BY" after a statement's word on its line, ConvertTo-SecureString,

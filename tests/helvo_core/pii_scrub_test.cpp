@@ -663,6 +663,26 @@ TEST(ScrubPii, PasswordOptionsOfOtherClients) {
     expect_scrubbed(cases);
 }
 
+// A command echoed after a prompt with no blank (a batch file's lines), or given to another inside quotes, is read
+// as at a line's start. Generated: what stands before the command × the command.
+TEST(ScrubPii, CommandsAfterAPromptOrInsideQuotes) {
+    std::vector<ScrubCase> cases;
+    for (std::string_view before : {"C:\\Windows\\system32>", "cmd /c \"", "ssh -p 2222 cache01 '",
+                                    "EXEC xp_cmdshell '", "x=$(", "cd /yedek && ", "cd /yedek;", "`"}) {
+        for (std::string_view command : {"sqlcmd -S db01 -U sa -P ", "sshpass -p ", "redis-cli -a ", "7z a -p",
+                                         "net user yedek ", "net use Z: \\\\nas01\\yedek "}) {
+            const std::string head = std::string(before) + std::string(command);
+            cases.push_back({"a command", head + "Gizli123 x",
+                             head + "[REDACTED-SECRET]" + (command.starts_with("net use ") ? " x" : "")});
+        }
+    }
+    for (std::string_view kept : {"C:\\Users\\ayse>mysql.sh -p x", "a>mymysql -p x", "C:\\LIS>mysqlx -p x",
+                                  "C:\\LIS>network use x \\\\nas01\\yedek y"}) {
+        cases.push_back({"no password", std::string(kept), std::string(kept)});
+    }
+    expect_scrubbed(cases);
+}
+
 // A user's name and password in one value: curl's "-u name:x" and "--user name:x", lftp's "-u name,x", smbclient's
 // "-U name%x". The password goes, the name stays; a name alone (the client asks for the password) is kept.
 TEST(ScrubPii, PasswordAfterAUsersNameOnACommandLine) {

@@ -34,8 +34,8 @@
 //   P2. the same for an SSH2 key's armour: ((?>---- BEGIN [A-Z0-9 ]*PRIVATE KEY ----OPEN))(?:[\s\S]*?
 //      (\r?\n?---- END [A-Z0-9 ]*PRIVATE KEY ----)|BODY)                             -> $1[REDACTED-SECRET]$2
 //   C. a password given to a client on its command line (password_options, before the scan, one kind after the
-//      other): after the client's name (in either case, ".exe" or not, after a path or not, closing a quoted path
-//      or not) anywhere before it on the line, the option glued to its value or before blanks (GAP, see
+//      other): after the client's name (in either case, ".exe" or not, after a path, a prompt's ">", a quote or
+//      what joins commands or not, closing a quoted path or not) anywhere before it on the line, the option glued to its value or before blanks (GAP, see
 //      password_clients: glued "", apart [ \t]+, either [ \t]*), a value not starting with "-":
 //        "-p" after mysql, mysqldump, mysqladmin, mariadb and sshpass, or right after a user option "-u NAME";
 //        "-P" after sqlcmd, bcp, osql, isql, zip, unzip and ipmitool; "-p" glued to its value after 7z, 7za, 7zr,
@@ -55,15 +55,15 @@
 //      NAME PASS" (options "/…", both words in either case), "db2 connect to DB user NAME using PASS" (in either
 //      case), "ansible-vault encrypt_string PASS", "user-secrets set NAME VALUE"
 //                                                                                   -> …, blanks, [REDACTED-SECRET]
-//      (?<keep>(?:(?<![^ \t\r\n/\\])CLIENT(?:\.exe)?(?=[ \t])[^\r\n]*?|(?<![^ \t\r\n])-u[ \t]*[^ \t\r\n-][^ \t\r\n]*)
+//      (?<keep>(?:(?<![^ \t\r\n/\\>"'(`;&|])CLIENT(?:\.exe)?(?=[ \t])[^\r\n]*?|(?<![^ \t\r\n])-u[ \t]*[^ \t\r\n-][^ \t\r\n]*)
 //      [ \t]+-p GAP)(?=[^ \t\r\n-])[^\r\n]+, with a mark: …GAP(?=[^ \t\r\n-])[^ \t\r\nMARK]*MARK)(?=[^ \t\r\n])[^\r\n]+
-//      by place: (?<keep>(?<![^ \t\r\n/\\])CLIENT(?:\.exe)?["']?(?=[ \t])[^\r\n]*?[ \t]WORD(?=[ \t])OPTS(?:[ \t]++
+//      by place: (?<keep>(?<![^ \t\r\n/\\>"'(`;&|])CLIENT(?:\.exe)?["']?(?=[ \t])[^\r\n]*?[ \t]WORD(?=[ \t])OPTS(?:[ \t]++
 //      (?!M)[^ \t\r\n]++OPTS){N}(?:[ \t]++THEN)?[ \t]++)(?=[^ \t\r\nM*])[^\r\n]+, OPTS (?:[ \t]++M[^ \t\r\n]*+)*+
 //   C2. a Windows program's password option "/p:" after a blank or at a line's start, its value's first word
 //      without "=" ("/p:Name=Value" is a build property) (slash_password_options, before the scan)
 //      (?<keep>(?<![^ \t\r\n])/[pP]:)(?=[^ \t\r\n=]++(?![^ \t\r\n]))[^\r\n]+     -> "/p:" [REDACTED-SECRET]
 //   C3. a password a phrase gives (phrase_passwords, before the scan, one after the other): the first word after
-//      the share of "net use" that is no option (before the share only options, a drive or "*"; see
+//      the share of "net use" (where a command's name may start, as for C) that is no option (before the share only options, a drive or "*"; see
 //      net_use_password); then, after each of password_phrases (in either ASCII case, after no [A-Za-z0-9_]; "identified
 //      by" only after one of user, login, role, grant as a whole word on its line; an option's name only in quotes
 //      in an argument list, the same quote around it and a comma after), blanks, and a value not starting with a
@@ -2608,8 +2608,12 @@ bool equals_ascii_caseless_word(std::string_view a, std::string_view lower) {
            });
 }
 
-// Where a command's name may start right after: a blank or a path's separator.
-inline bool opens_command(char c) { return c == '/' || c == '\\'; }
+// Where a command's name may start right after: a blank, a path's separator, a prompt's ">", a quote that opens a
+// command given to another ("cmd /c \"sshpass …\"", "ssh host 'redis-cli …'") or what joins commands.
+inline bool opens_command(char c) {
+    return c == '/' || c == '\\' || c == '>' || c == '"' || c == '\'' || c == '(' || c == '`' || c == ';' || c == '&' ||
+           c == '|';
+}
 
 // Whether `token` (a run without blanks or line breaks) ends with the name of one of `clients`.
 bool is_password_client(std::string_view token, const PasswordClients& clients) {
@@ -3243,7 +3247,10 @@ bool phrase_passwords(std::string_view text, std::string& out) {
     std::vector<std::pair<std::size_t, std::size_t>> net_use;
     for (std::size_t hit = lower.find("net"); hit != std::string::npos; hit = lower.find("net", hit + 1)) {
         if (!net_use.empty() && hit < net_use.back().second) continue;
-        if (hit > 0 && !is_blank(text[hit - 1]) && text[hit - 1] != '\r' && text[hit - 1] != '\n') continue;
+        if (hit > 0 && !is_blank(text[hit - 1]) && text[hit - 1] != '\r' && text[hit - 1] != '\n' &&
+            !opens_command(text[hit - 1])) {
+            continue;
+        }
         const auto value = net_use_password(text, hit);
         if (value.first != std::string_view::npos) net_use.push_back(value);
     }
