@@ -374,6 +374,11 @@ std::vector<Rule> build_rules() {
     };
     // How a command line's option stands to its value.
     constexpr std::string_view glued = "", apart = "[ \t]+", either = "[ \t]*";
+    // echo or printf and their options; a place that shows a program reading a password from its input
+    const std::string printer = R"((?i:echo|printf)(?:[ \t]++-[A-Za-z]++)*+)";
+    const std::string reader = fmt::format(
+        R"((?:(?i:stdin|passwd)|{}sudo(?:[ \t]++-[A-Za-z]++(?![^ \t\r\n]))*?[ \t]++-[A-Za-z]*S[A-Za-z]*+(?![^ \t\r\n])))",
+        command_start);
     const std::string snmp_tools = ascii_caseless_alternatives(
         {"snmpwalk", "snmpbulkwalk", "snmpget", "snmpgetnext", "snmpbulkget", "snmpset", "snmptable", "snmptrap",
          "snmpinform", "snmpstatus", "snmpdelta", "snmpdf", "snmpusm", "snmpvacm", "snmpnetstat", "snmptranslate"});
@@ -491,6 +496,24 @@ std::vector<Rule> build_rules() {
         {phrase_password(quoted_option("--token")), "${keep}[REDACTED-SECRET]"},
         {phrase_password(quoted_option("--secret")), "${keep}[REDACTED-SECRET]"},
         {phrase_password(quoted_option("--api-key")), "${keep}[REDACTED-SECRET]"},
+        // A password fed to a program: what echo or printf prints into a pipe whose rest of the line shows a program
+        // reading a password from its input ("--password-stdin", "-passin stdin", "chpasswd", "sudo -S"); a
+        // here-string after such a place on its line; what they print into a file given to an option whose name
+        // holds "pass" ("--askpass <(echo x)"); the quoted text an expect script's send gives after a prompt word
+        // on its line.
+        {fmt::format(R"((?<keep>{}{}[ \t]++)(?=[^ \t|\r\n])[^|\r\n]*?(?=[ \t]*+\|[^\r\n]*?{}))", command_start, printer,
+                     reader),
+         "${keep}[REDACTED-SECRET]"},
+        {fmt::format(R"((?<keep>(?<![^\r\n])[^\r\n]*?{}[^\r\n]*?<<<[ \t]*+))"
+                     R"((?:"[^"\r\n]*+"?|'[^'\r\n]*+'?|(?!["'])[^ \t\r\n]++))",
+                     reader),
+         "${keep}[REDACTED-SECRET]"},
+        {fmt::format(R"((?<keep>(?<![^ \t\r\n])-[^ \t\r\n]*?(?i:pass)[^ \t\r\n]*+[ \t]++<\([ \t]*+{}[ \t]++))"
+                     R"((?=[^ \t)\r\n])[^)\r\n]*?(?=[ \t]*+\)))",
+                     printer),
+         "${keep}[REDACTED-SECRET]"},
+        {R"((?<keep>(?<![^\r\n])[^\r\n]*?(?i:pass|assword|parola|ifre)[^\r\n]*?(?<![^ \t;{])send[ \t]++(?:--[ \t]++)?")[^"\r\n]++(?="))",
+         "${keep}[REDACTED-SECRET]"},
         // A table's row (a line starting with "|"): the text of the first cell after a cell holding a key word
         // alone.
         {defines + fmt::format(R"((?<keep>(?<![^\r\n])[ \t]*+\|(?:[^|\r\n]*+\|)*?[ \t]*+{0}{1}?[ \t]*+\|[ \t]*+))"

@@ -663,6 +663,44 @@ TEST(ScrubPii, PasswordOptionsOfOtherClients) {
     expect_scrubbed(cases);
 }
 
+// A password fed to a program on its input rather than given as an argument: printed into a pipe to a program that
+// reads one there, a here-string after such a program, printed into a file an option named for a password takes,
+// the answer an expect script sends to a password prompt. Only that text goes; the same forms feeding anything else
+// keep their line.
+TEST(ScrubPii, PasswordsFedToAProgram) {
+    const std::vector<ScrubCase> cases = {
+        {"docker login", "echo Gizli123 | docker login --username robot --password-stdin registry.hastane.local",
+         "echo [REDACTED-SECRET] | docker login --username robot --password-stdin registry.hastane.local"},
+        {"sudo -S", "echo \"Gizli 123\" | sudo -S systemctl restart lis",
+         "echo [REDACTED-SECRET] | sudo -S systemctl restart lis"},
+        {"sudo, options together", "cd /opt && echo Gizli123|sudo -k -nS true",
+         "cd /opt && echo [REDACTED-SECRET]|sudo -k -nS true"},
+        {"passwd, echo's options", "echo -e \"Gizli\\nGizli\" | passwd hemsire",
+         "echo -e [REDACTED-SECRET] | passwd hemsire"},
+        {"chpasswd", "echo 'ayse:Gizli123' | chpasswd", "echo [REDACTED-SECRET] | chpasswd"},
+        {"printf, through another program",
+         "PRINTF '%s\\n' 'Gizli123' | base64 -d | openssl pkcs12 -in lis.p12 -passin stdin",
+         "PRINTF [REDACTED-SECRET] | base64 -d | openssl pkcs12 -in lis.p12 -passin stdin"},
+        {"here-string", "vncpasswd -f <<< Gizli123 > ~/.vnc/passwd",
+         "vncpasswd -f <<< [REDACTED-SECRET] > ~/.vnc/passwd"},
+        {"here-string, quoted", "sudo -S apt-get update <<<'Gizli 123'", "sudo -S apt-get update <<<[REDACTED-SECRET]"},
+        {"a file of its output", "openvpn --config hastane.ovpn --askpass <(echo Gizli123)",
+         "openvpn --config hastane.ovpn --askpass <(echo [REDACTED-SECRET])"},
+        {"expect", "expect -c 'spawn ssh lis01; expect \"*assword:*\"; send \"Gizli123\\r\"; interact'",
+         "expect -c 'spawn ssh lis01; expect \"*assword:*\"; send \"[REDACTED-SECRET]\"; interact'"},
+        {"expect, Turkish prompt", "expect \"Şifre*\" { send -- \"Gizli123\\r\" }",
+         "expect \"Şifre*\" { send -- \"[REDACTED-SECRET]\" }"},
+        {"a pipe to anything else", "echo Merhaba | tee /tmp/cikti.txt", "echo Merhaba | tee /tmp/cikti.txt"},
+        {"sudo reading from the terminal", "echo 10 | sudo tee /proc/sys/vm/swappiness",
+         "echo 10 | sudo tee /proc/sys/vm/swappiness"},
+        {"the reader before the pipe", "echo passwd güncellendi | logger", "echo passwd güncellendi | logger"},
+        {"a here-string to anything else", "grep -c hata <<< \"$satir\"", "grep -c hata <<< \"$satir\""},
+        {"files of outputs compared", "diff <(echo a) <(echo b)", "diff <(echo a) <(echo b)"},
+        {"a send without a prompt", "expect \"Devam?\"; send \"e\\r\"", "expect \"Devam?\"; send \"e\\r\""},
+    };
+    expect_scrubbed(cases);
+}
+
 // A command echoed after a prompt with no blank (a batch file's lines), or given to another inside quotes, is read
 // as at a line's start. Generated: what stands before the command × the command.
 TEST(ScrubPii, CommandsAfterAPromptOrInsideQuotes) {

@@ -69,6 +69,16 @@
 //      in an argument list, the same quote around it and a comma after), blanks, and a value not starting with a
 //      blank, "-" or a quote: a quoted run to its quote or EOL, else up to a blank, "," or ";"
 //                                                                                   -> [REDACTED-SECRET]
+//   C4. a password fed to a program (fed_passwords, before the scan, one after the other, each at most once a line
+//      where it says so), CMD being where a command's name may start as for C, PRINT (?i:echo|printf)(?:[ \t]++
+//      -[A-Za-z]++)*+, READER a place that shows a program reading a password from its input, (?:(?i:stdin|passwd)|
+//      CMDsudo(?:[ \t]++-[A-Za-z]++(?![^ \t\r\n]))*?[ \t]++-[A-Za-z]*S[A-Za-z]*+(?![^ \t\r\n])):
+//      (?<keep>CMD PRINT[ \t]++)(?=[^ \t|\r\n])[^|\r\n]*?(?=[ \t]*+\|[^\r\n]*?READER) ("echo x | sudo -S …");
+//      (?<keep>(?<![^\r\n])[^\r\n]*?READER[^\r\n]*?<<<[ \t]*+) then a quoted run to its quote or a word
+//      ("vncpasswd -f <<< x"); (?<keep>(?<![^ \t\r\n])-[^ \t\r\n]*?(?i:pass)[^ \t\r\n]*+[ \t]++<\([ \t]*+PRINT
+//      [ \t]++)(?=[^ \t)\r\n])[^)\r\n]*?(?=[ \t]*+\)) ("--askpass <(echo x)"); (?<keep>(?<![^\r\n])[^\r\n]*?
+//      (?i:pass|assword|parola|ifre)[^\r\n]*?(?<![^ \t;{])send[ \t]++(?:--[ \t]++)?")[^"\r\n]++(?=") (an expect
+//      script's answer to a password prompt)                                        -> keep, [REDACTED-SECRET]
 //   T. a table's row, a line starting with "|" after blanks: the text of the cell right after the first cell holding
 //      a key word and its name's tail alone (between blanks) whose next cell holds something (table_cells, before
 //      the scan)                                                                   -> the cell's blanks, [REDACTED-SECRET]
@@ -3261,6 +3271,216 @@ bool phrase_passwords(std::string_view text, std::string& out) {
     return true;
 }
 
+// ---- Rules C4: a password fed to a program rather than given on its command line
+
+// Whether `s` holds the ASCII word `lower` (small letters) in either case at `pos`.
+bool caseless_at(std::string_view s, std::size_t pos, std::string_view lower) {
+    return pos + lower.size() <= s.size() && equals_ascii_caseless_word(s.substr(pos, lower.size()), lower);
+}
+
+// Where a command's name may start at `pos` of `line`: its start, or after a blank or where opens_command says.
+bool command_starts_at(std::string_view line, std::size_t pos) {
+    return pos == 0 || is_blank(line[pos - 1]) || opens_command(line[pos - 1]);
+}
+
+// The start and end of each place in `line` (one line, without its line break) that shows a program reading a
+// password from its input: "stdin" or "passwd" in either ASCII case ("--password-stdin", "-passin stdin",
+// "chpasswd", "vncpasswd -f"), or sudo told so by an option holding "S" ("sudo -S", "sudo -kS").
+template <typename Each>
+void password_readers(std::string_view line, Each&& each) {
+    for (std::size_t at = 0; at < line.size(); ++at) {
+        for (std::string_view word : {std::string_view("stdin"), std::string_view("passwd")}) {
+            if (caseless_at(line, at, word)) each(at, at + word.size());
+        }
+        if (!line.substr(at).starts_with("sudo") || !command_starts_at(line, at)) continue;
+        for (std::size_t pos = at + 4;;) {
+            std::size_t word = pos;
+            while (word < line.size() && is_blank(line[word])) ++word;
+            if (word == pos || word + 1 >= line.size() || line[word] != '-') break;
+            std::size_t end = word + 1;
+            bool told = false;
+            while (end < line.size() && is_ascii_letter(line[end])) told |= line[end++] == 'S';
+            if (end == word + 1 || (end < line.size() && !is_blank(line[end]))) break;
+            if (told) {
+                each(at, end);
+                break;
+            }
+            pos = end;
+        }
+    }
+}
+
+// Past "echo" or "printf" (in either ASCII case) at `pos` of `line`, its options ("-n", "-e") and the blanks after
+// them: where what it prints starts; npos when none stands there.
+std::size_t printed_text_start(std::string_view line, std::size_t pos) {
+    std::size_t at = std::string_view::npos;
+    if (caseless_at(line, pos, "echo")) at = pos + 4;
+    if (caseless_at(line, pos, "printf")) at = pos + 6;
+    if (at == std::string_view::npos) return at;
+    for (;;) {
+        std::size_t next = at;
+        while (next < line.size() && is_blank(line[next])) ++next;
+        if (next == at) return std::string_view::npos;
+        if (next + 1 < line.size() && line[next] == '-' && is_ascii_letter(line[next + 1])) {
+            at = next + 1;
+            while (at < line.size() && is_ascii_letter(line[at])) ++at;
+            continue;
+        }
+        return next;
+    }
+}
+
+// The end of what is printed from `start` up to the first `stop` on `line`: its last byte that is no blank, after
+// `start`; npos when no `stop` follows or nothing stands before it.
+std::pair<std::size_t, std::size_t> printed_up_to(std::string_view line, std::size_t start, char stop) {
+    constexpr auto none = std::pair{std::string_view::npos, std::string_view::npos};
+    if (start >= line.size() || is_blank(line[start]) || line[start] == stop) return none;
+    std::size_t at = line.find(stop, start);
+    if (at == std::string_view::npos) return none;
+    std::size_t end = at;
+    while (end > start && is_blank(line[end - 1])) --end;
+    return {end, at};
+}
+
+// A here-string's word at `pos`: a quoted run to its quote (or the line's end), else a run without blanks.
+std::size_t shell_word_end(std::string_view line, std::size_t pos) {
+    if (pos >= line.size()) return std::string_view::npos;
+    if (line[pos] == '"' || line[pos] == '\'') {
+        const std::size_t close = line.find(line[pos], pos + 1);
+        return close == std::string_view::npos ? line.size() : close + 1;
+    }
+    std::size_t end = pos;
+    while (end < line.size() && !is_blank(line[end])) ++end;
+    return end > pos ? end : std::string_view::npos;
+}
+
+// The words in either ASCII case after which an expect script's "send" answers a password prompt.
+constexpr std::string_view prompt_words[] = {"pass", "assword", "parola", "ifre"};  // ("*assword:*")
+
+// Rules C4 on `text` into `out`, one after the other, line by line: (1) what "echo" or "printf" prints into a pipe
+// whose rest of the line shows a program reading a password (password_readers); (2) a here-string ("<<< x") after
+// such a place on its line; (3) what "echo" or "printf" prints into a file given to an option whose name holds
+// "pass" ("--askpass <(echo x)"); (4) the quoted text an expect script's "send" gives after a prompt word on its
+// line. False (and nothing written) when there is none.
+bool fed_passwords(std::string_view text, std::string& out) {
+    if (find_byte<'|', '<'>(text, 0) == std::string_view::npos && text.find("send") == std::string_view::npos) {
+        return false;
+    }
+    std::string current;
+    bool replaced = false;
+    const auto each_line = [&](auto&& values_of_line) {
+        std::vector<std::pair<std::size_t, std::size_t>> values;
+        for (std::size_t start = 0; start <= text.size();) {
+            std::size_t end = text.find_first_of("\r\n", start);
+            if (end == std::string_view::npos) end = text.size();
+            values_of_line(text.substr(start, end - start), start, values);
+            start = end + 1;
+        }
+        if (values.empty()) return;
+        current = with_values_masked(text, values);
+        text = current;
+        replaced = true;
+    };
+    using Values = std::vector<std::pair<std::size_t, std::size_t>>;
+    // (1)
+    each_line([](std::string_view line, std::size_t base, Values& values) {
+        if (line.find('|') == std::string_view::npos) return;
+        std::size_t last_reader = std::string_view::npos;
+        password_readers(line, [&](std::size_t at, std::size_t) {
+            last_reader = last_reader == std::string_view::npos ? at : std::max(last_reader, at);
+        });
+        if (last_reader == std::string_view::npos) return;
+        for (std::size_t at = 0; at < line.size(); ++at) {
+            if (!command_starts_at(line, at)) continue;
+            const std::size_t start = printed_text_start(line, at);
+            if (start == std::string_view::npos) continue;
+            const auto [end, pipe] = printed_up_to(line, start, '|');
+            if (end == std::string_view::npos || last_reader <= pipe) continue;
+            values.emplace_back(base + start, base + end);
+            at = end - 1;
+        }
+    });
+    // (2)
+    each_line([](std::string_view line, std::size_t base, Values& values) {
+        if (line.find("<<<") == std::string_view::npos) return;
+        std::size_t first = std::string_view::npos, first_end = 0;
+        password_readers(line, [&](std::size_t at, std::size_t end) {
+            if (at < first) first = at, first_end = end;
+        });
+        if (first == std::string_view::npos) return;
+        for (std::size_t at = line.find("<<<", first_end); at != std::string_view::npos;
+             at = line.find("<<<", at + 1)) {
+            std::size_t word = at + 3;
+            while (word < line.size() && is_blank(line[word])) ++word;
+            const std::size_t end = shell_word_end(line, word);
+            if (end == std::string_view::npos) continue;
+            values.emplace_back(base + word, base + end);
+            return;
+        }
+    });
+    // (3)
+    each_line([](std::string_view line, std::size_t base, Values& values) {
+        for (std::size_t at = line.find("<("); at != std::string_view::npos; at = line.find("<(", at + 2)) {
+            std::size_t option_end = at;
+            while (option_end > 0 && is_blank(line[option_end - 1])) --option_end;
+            if (option_end == at) continue;
+            std::size_t option = option_end;
+            while (option > 0 && !is_blank(line[option - 1])) --option;
+            if (option == option_end || line[option] != '-' ||
+                !holds_ascii_caseless(line.substr(option, option_end - option), "pass")) {
+                continue;
+            }
+            std::size_t command = at + 2;
+            while (command < line.size() && is_blank(line[command])) ++command;
+            const std::size_t start = printed_text_start(line, command);
+            if (start == std::string_view::npos) continue;
+            const auto [end, close] = printed_up_to(line, start, ')');
+            if (end == std::string_view::npos) continue;
+            values.emplace_back(base + start, base + end);
+            at = close - 1;
+        }
+    });
+    // (4)
+    each_line([](std::string_view line, std::size_t base, Values& values) {
+        std::size_t prompt = std::string_view::npos, prompt_end = 0;
+        for (std::size_t at = 0; at < line.size() && prompt == std::string_view::npos; ++at) {
+            for (std::string_view word : prompt_words) {
+                if (caseless_at(line, at, word)) {
+                    prompt = at;
+                    prompt_end = at + word.size();
+                    break;
+                }
+            }
+        }
+        if (prompt == std::string_view::npos) return;
+        for (std::size_t at = line.find("send", prompt_end); at != std::string_view::npos;
+             at = line.find("send", at + 1)) {
+            const char before = line[at - 1];
+            if (!is_blank(before) && before != ';' && before != '{') continue;
+            std::size_t pos = at + 4;
+            const auto blanks = [&] {
+                const std::size_t from = pos;
+                while (pos < line.size() && is_blank(line[pos])) ++pos;
+                return pos > from;
+            };
+            if (!blanks()) continue;
+            if (line.substr(pos).starts_with("--")) {
+                const std::size_t dashes = pos;
+                pos += 2;
+                if (!blanks()) pos = dashes;
+            }
+            if (pos >= line.size() || line[pos] != '"') continue;
+            const std::size_t close = line.find('"', pos + 1);
+            if (close == std::string_view::npos || close == pos + 1) continue;
+            values.emplace_back(base + pos + 1, base + close);
+            return;
+        }
+    });
+    if (!replaced) return false;
+    out = std::move(current);
+    return true;
+}
+
 // ---- Rules A, T and Y (before the scan)
 
 // Rule A: a terminal's colour and weight codes (ESC "[", digits and ";", "m") are dropped, so that a key word
@@ -4261,6 +4481,8 @@ std::string scrub_pii(std::string_view text) {
     if (slash_password_options(text, without_slash_options)) text = without_slash_options;
     std::string without_phrases;
     if (phrase_passwords(text, without_phrases)) text = without_phrases;
+    std::string without_fed;
+    if (fed_passwords(text, without_fed)) text = without_fed;
     // (read character by character from here on: decoded first when it is not valid UTF-8)
     std::string decoded_early;
     if (find_byte<'|', '>'>(text, 0) != std::string_view::npos && !utf8::is_valid(text)) {
