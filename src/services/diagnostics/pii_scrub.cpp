@@ -2752,27 +2752,29 @@ std::size_t password_option_in_line(std::string_view line, const PasswordClients
     return std::string_view::npos;
 }
 
-// The first place at or after `from` where `text` holds `word`, in either ASCII case or not; npos when none.
-std::size_t find_word(std::string_view text, std::string_view word, std::size_t from, bool caseless) {
-    if (!caseless) return text.find(word, from);
-    const char small = word[0], capital = static_cast<char>(small >= 'a' && small <= 'z' ? small - 'a' + 'A' : small);
-    for (std::size_t at = from; at + word.size() <= text.size(); ++at) {
-        if ((text[at] == small || text[at] == capital) &&
-            equals_ascii_caseless_word(text.substr(at, word.size()), word)) {
-            return at;
-        }
+// `text` with its ASCII capitals made small, byte for byte.
+std::string ascii_lowered(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
-    return std::string_view::npos;
+    return lower;
 }
+
+// Whether the kind looks for its option or client's name in either ASCII case.
+bool reads_caseless(const PasswordClients& clients) { return clients.caseless || clients.in_cluster; }
 
 // One kind of rule C on `text` into `out`: on each line holding the option, its value to the line's end is replaced
 // by the marker. False (and nothing written) when no line holds one. Each line is read a bounded number of times.
-bool password_options(std::string_view text, std::string& out, const PasswordClients& clients) {
-    // (a line is read only where it holds the option, or its letter where that stands among others)
-    const std::string_view needle = clients.in_cluster ? clients.option.substr(1) : clients.option;
+// `lower` is `text` made small (ascii_lowered) where the kind reads in either case.
+bool password_options(std::string_view text, std::string& out, const PasswordClients& clients, std::string_view lower) {
+    // (a line is read only where it holds the option, or the client's name where the option's letter may stand
+    // among others)
+    const std::string_view needle = clients.in_cluster ? clients.names[0] : clients.option;
+    const std::string_view haystack = reads_caseless(clients) ? lower : text;
     std::size_t copied = 0;
     bool replaced = false;
-    for (std::size_t hit = find_word(text, needle, 0, clients.caseless); hit != std::string_view::npos;) {
+    for (std::size_t hit = haystack.find(needle); hit != std::string_view::npos;) {
         std::size_t line_start = text.find_last_of("\r\n", hit);
         line_start = line_start == std::string_view::npos ? 0 : line_start + 1;
         std::size_t line_end = text.find_first_of("\r\n", hit);
@@ -2784,7 +2786,7 @@ bool password_options(std::string_view text, std::string& out, const PasswordCli
             copied = line_end;
             replaced = true;
         }
-        hit = find_word(text, needle, line_end, clients.caseless);
+        hit = haystack.find(needle, line_end);
     }
     if (!replaced) return false;
     out.append(text.substr(copied));
@@ -3363,15 +3365,17 @@ constexpr std::string_view prompt_words[] = {"pass", "assword", "parola", "ifre"
 // "pass" ("--askpass <(echo x)"); (4) the quoted text an expect script's "send" gives after a prompt word on its
 // line. False (and nothing written) when there is none.
 bool fed_passwords(std::string_view text, std::string& out) {
-    if (find_byte<'|', '<'>(text, 0) == std::string_view::npos && text.find("send") == std::string_view::npos) {
-        return false;
-    }
+    // (each form needs its mark somewhere in the text: most texts hold none of them)
+    const bool pipe = text.find('|') != std::string_view::npos, here = text.find("<<<") != std::string_view::npos,
+               file = text.find("<(") != std::string_view::npos, send = text.find("send") != std::string_view::npos;
+    if (!pipe && !here && !file && !send) return false;
     std::string current;
     bool replaced = false;
-    const auto each_line = [&](auto&& values_of_line) {
+    const auto each_line = [&](bool wanted, auto&& values_of_line) {
+        if (!wanted) return;
         std::vector<std::pair<std::size_t, std::size_t>> values;
         for (std::size_t start = 0; start <= text.size();) {
-            std::size_t end = text.find_first_of("\r\n", start);
+            std::size_t end = find_byte<'\r', '\n'>(text, start);
             if (end == std::string_view::npos) end = text.size();
             values_of_line(text.substr(start, end - start), start, values);
             start = end + 1;
@@ -3383,7 +3387,7 @@ bool fed_passwords(std::string_view text, std::string& out) {
     };
     using Values = std::vector<std::pair<std::size_t, std::size_t>>;
     // (1)
-    each_line([](std::string_view line, std::size_t base, Values& values) {
+    each_line(pipe, [](std::string_view line, std::size_t base, Values& values) {
         if (line.find('|') == std::string_view::npos) return;
         std::size_t last_reader = std::string_view::npos;
         password_readers(line, [&](std::size_t at, std::size_t) {
@@ -3401,7 +3405,7 @@ bool fed_passwords(std::string_view text, std::string& out) {
         }
     });
     // (2)
-    each_line([](std::string_view line, std::size_t base, Values& values) {
+    each_line(here, [](std::string_view line, std::size_t base, Values& values) {
         if (line.find("<<<") == std::string_view::npos) return;
         std::size_t first = std::string_view::npos, first_end = 0;
         password_readers(line, [&](std::size_t at, std::size_t end) {
@@ -3419,7 +3423,7 @@ bool fed_passwords(std::string_view text, std::string& out) {
         }
     });
     // (3)
-    each_line([](std::string_view line, std::size_t base, Values& values) {
+    each_line(file, [](std::string_view line, std::size_t base, Values& values) {
         for (std::size_t at = line.find("<("); at != std::string_view::npos; at = line.find("<(", at + 2)) {
             std::size_t option_end = at;
             while (option_end > 0 && is_blank(line[option_end - 1])) --option_end;
@@ -3441,7 +3445,8 @@ bool fed_passwords(std::string_view text, std::string& out) {
         }
     });
     // (4)
-    each_line([](std::string_view line, std::size_t base, Values& values) {
+    each_line(send, [](std::string_view line, std::size_t base, Values& values) {
+        if (line.find("send") == std::string_view::npos) return;
         std::size_t prompt = std::string_view::npos, prompt_end = 0;
         for (std::size_t at = 0; at < line.size() && prompt == std::string_view::npos; ++at) {
             for (std::string_view word : prompt_words) {
@@ -4472,10 +4477,19 @@ std::string scrub_pii(std::string_view text) {
     std::array<std::string, std::size(password_clients)> without_options;
     // (most kinds' option starts with "-" or "/")
     const bool options = text.find_first_of("-/") != std::string_view::npos;
+    std::string lower;  // (`text` made small for the kinds read in either case, made again after a change)
+    bool lower_current = false;
     for (std::size_t i = 0; i < std::size(password_clients); ++i) {
-        const char first = password_clients[i].option[0];
-        if (!options && (first == '-' || first == '/')) continue;
-        if (password_options(text, without_options[i], password_clients[i])) text = without_options[i];
+        const PasswordClients& clients = password_clients[i];
+        if (!options && (clients.option[0] == '-' || clients.option[0] == '/')) continue;
+        if (reads_caseless(clients) && !lower_current) {
+            lower = ascii_lowered(text);
+            lower_current = true;
+        }
+        if (password_options(text, without_options[i], clients, lower)) {
+            text = without_options[i];
+            lower_current = false;
+        }
     }
     std::string without_slash_options;
     if (slash_password_options(text, without_slash_options)) text = without_slash_options;
