@@ -238,14 +238,17 @@ std::string ascii_caseless_alternatives(std::initializer_list<std::string_view> 
     return alternatives(patterns);
 }
 
+// Where a command's name starts: after a blank, a line's start, a path's separator, a prompt's ">", a quote, or what
+// joins commands.
+constexpr std::string_view command_start = R"((?<![^ \t\r\n/\\>"'(`;&|]))";
+
 // A password given to a client on its command line: after the client's name (in either case as Windows takes it,
 // ".exe" or not, after a path or not, closing a quoted path or not) anywhere before it on the line, the option (glued
 // to its value, apart from it, or either: `gap`), a value not starting with "-", to the end of the line; with a
 // `user_mark`, the value is a user's name, the mark and a password, and the password goes.
 std::string client_option(std::string_view clients, std::string_view option, std::string_view gap,
                           std::string_view user_option = {}, std::string_view user_mark = {}) {
-    const std::string client =
-        fmt::format(R"((?<![^ \t\r\n/\\]){}(?:\.[eE][xX][eE])?["']?(?=[ \t])[^\r\n]*?)", clients);
+    const std::string client = fmt::format(R"({}{}(?:\.[eE][xX][eE])?["']?(?=[ \t])[^\r\n]*?)", command_start, clients);
     const std::string user =
         user_option.empty() ? "" : fmt::format(R"(|(?<![^ \t\r\n]){}[ \t]*[^ \t\r\n\-][^ \t\r\n]*)", user_option);
     if (!user_mark.empty()) {
@@ -253,6 +256,20 @@ std::string client_option(std::string_view clients, std::string_view option, std
                            client, user, option, gap, user_mark, user_mark);
     }
     return fmt::format(R"((?<keep>(?:{}{})[ \t]+{}{})(?=[^ \t\r\n\-])[^\r\n]+)", client, user, option, gap);
+}
+
+// A password given by its place on a client's command line: after the client's name and the word `option`, past the
+// options (words starting with `mark`) after it and `words` other words, each followed by options, then `then` when
+// there is one, a value not starting with the mark or "*", to the end of the line.
+std::string client_word(std::string_view clients, std::string_view option, std::size_t words, std::string_view mark,
+                        std::string_view then = {}) {
+    const std::string options = fmt::format(R"((?:[ \t]++{}[^ \t\r\n]*+)*+)", mark);
+    std::string gap = options;
+    for (std::size_t i = 0; i < words; ++i) gap += fmt::format(R"([ \t]++(?!{})[^ \t\r\n]++{})", mark, options);
+    if (!then.empty()) gap += "[ \t]++" + std::string(then);
+    return fmt::format(
+        R"((?<keep>{}{}(?:\.[eE][xX][eE])?["']?(?=[ \t])[^\r\n]*?[ \t]{}(?=[ \t]){}[ \t]++)(?=[^ \t\r\n{}*])[^\r\n]+)",
+        command_start, clients, option, gap, mark);
 }
 
 // After `phrase` (blanks or its separator included), a password: a quoted run to the same quote or the line's end,
@@ -357,6 +374,14 @@ std::vector<Rule> build_rules() {
     };
     // How a command line's option stands to its value.
     constexpr std::string_view glued = "", apart = "[ \t]+", either = "[ \t]*";
+    // echo or printf and their options; a place that shows a program reading a password from its input
+    const std::string printer = R"((?i:echo|printf)(?:[ \t]++-[A-Za-z]++)*+)";
+    const std::string reader = fmt::format(
+        R"((?:(?i:stdin|passwd)|{}sudo(?:[ \t]++-[A-Za-z]++(?![^ \t\r\n]))*?[ \t]++-[A-Za-z]*S[A-Za-z]*+(?![^ \t\r\n])))",
+        command_start);
+    const std::string snmp_tools = ascii_caseless_alternatives(
+        {"snmpwalk", "snmpbulkwalk", "snmpget", "snmpgetnext", "snmpbulkget", "snmpset", "snmptable", "snmptrap",
+         "snmpinform", "snmpstatus", "snmpdelta", "snmpdf", "snmpusm", "snmpvacm", "snmpnetstat", "snmptranslate"});
     const std::vector<Source> sources = {
         // A terminal's colour and weight codes are dropped: a key word printed in colour is the key word.
         {R"(\x1b\[[0-9;]*m)", ""},
@@ -379,7 +404,9 @@ std::vector<Rule> build_rules() {
         {client_option(ascii_caseless_alternatives({"mysql", "mysqldump", "mysqladmin", "mariadb", "sshpass"}), "-p",
                        either, "-u"),
          "${keep}[REDACTED-SECRET]"},
-        {client_option(ascii_caseless_alternatives({"sqlcmd", "bcp", "osql", "isql", "zip", "unzip"}), "-P", either),
+        {client_option(ascii_caseless_alternatives(
+                           {"sqlcmd", "bcp", "osql", "isql", "zip", "unzip", "tsql", "freebcp", "bsqldb"}),
+                       "-P", either),
          "${keep}[REDACTED-SECRET]"},
         {client_option(ascii_caseless_alternatives({"7z", "7za", "7zr", "7zz", "rar", "unrar", "winrar"}), "-p", glued),
          "${keep}[REDACTED-SECRET]"},
@@ -403,11 +430,55 @@ std::vector<Rule> build_rules() {
         {client_option(ascii_caseless_alternatives({"ipmitool"}), "-P", either), "${keep}[REDACTED-SECRET]"},
         {client_option(ascii_caseless_alternatives({"schtasks"}), "/rp", apart), "${keep}[REDACTED-SECRET]"},
         {client_option(ascii_caseless_alternatives({"schtasks"}), "/RP", apart), "${keep}[REDACTED-SECRET]"},
+        // "/P" after schtasks (the password of "/U"); "-N" and "-P" after ssh-keygen; a community and the
+        // passphrases after the SNMP tools; the stores' and keys' passwords after keytool; "-pas" after the Firebird
+        // tools; "/De" after dtexec; "-k" after dotnet; the password after httpie's "-a name:"; sonar's login.
+        {client_option(ascii_caseless_alternatives({"schtasks"}), ascii_caseless("/p"), apart),
+         "${keep}[REDACTED-SECRET]"},
+        {client_option(ascii_caseless_alternatives({"ssh-keygen"}), "-N", either), "${keep}[REDACTED-SECRET]"},
+        {client_option(ascii_caseless_alternatives({"ssh-keygen"}), "-P", either), "${keep}[REDACTED-SECRET]"},
+        {client_option(snmp_tools, "-c", either), "${keep}[REDACTED-SECRET]"},
+        {client_option(snmp_tools, "-A", either), "${keep}[REDACTED-SECRET]"},
+        {client_option(snmp_tools, "-X", either), "${keep}[REDACTED-SECRET]"},
+        {client_option(ascii_caseless_alternatives({"keytool"}), "-storepass", apart), "${keep}[REDACTED-SECRET]"},
+        {client_option(ascii_caseless_alternatives({"keytool"}), "-keypass", apart), "${keep}[REDACTED-SECRET]"},
+        {client_option(ascii_caseless_alternatives({"keytool"}), "-srcstorepass", apart), "${keep}[REDACTED-SECRET]"},
+        {client_option(ascii_caseless_alternatives({"keytool"}), "-deststorepass", apart), "${keep}[REDACTED-SECRET]"},
+        {client_option(ascii_caseless_alternatives({"keytool"}), "-srckeypass", apart), "${keep}[REDACTED-SECRET]"},
+        {client_option(ascii_caseless_alternatives({"keytool"}), "-destkeypass", apart), "${keep}[REDACTED-SECRET]"},
+        {client_option(ascii_caseless_alternatives({"keytool"}), "-new", apart), "${keep}[REDACTED-SECRET]"},
+        {client_option(ascii_caseless_alternatives({"gbak", "gfix", "gstat", "gsec", "nbackup", "isql-fb", "isql"}),
+                       ascii_caseless("-pas"), apart),
+         "${keep}[REDACTED-SECRET]"},
+        {client_option(ascii_caseless_alternatives({"dtexec", "dtutil"}), ascii_caseless("/de"), apart),
+         "${keep}[REDACTED-SECRET]"},
+        {client_option(ascii_caseless_alternatives({"dtexec", "dtutil"}), ascii_caseless("/decrypt"), apart),
+         "${keep}[REDACTED-SECRET]"},
+        {client_option(ascii_caseless_alternatives({"dotnet"}), "-k", apart), "${keep}[REDACTED-SECRET]"},
+        {client_option(ascii_caseless_alternatives({"http", "https"}), "-a", either, {}, ":"),
+         "${keep}[REDACTED-SECRET]"},
+        {client_option(ascii_caseless_alternatives({"sonar-scanner", "mvn", "mvnw", "gradle", "gradlew"}),
+                       R"(-Dsonar\.login=)", glued),
+         "${keep}[REDACTED-SECRET]"},
+        {client_option(ascii_caseless_alternatives({"dotnet", "sonarscanner", "sonarscanner\\.msbuild"}),
+                       R"(/d:sonar\.login=)", glued),
+         "${keep}[REDACTED-SECRET]"},
+        // Passwords given by their place: "htpasswd -b FILE USER PASS" (-b among other letters), "net user NAME
+        // PASS", "db2 connect to DB user NAME using PASS", "ansible-vault encrypt_string PASS", "dotnet
+        // user-secrets set NAME VALUE".
+        {client_word(ascii_caseless_alternatives({"htpasswd"}), "-[A-Za-z]*b[A-Za-z]*+", 2, R"(\-)"),
+         "${keep}[REDACTED-SECRET]"},
+        {client_word(ascii_caseless_alternatives({"net"}), ascii_caseless("user"), 1, "/"), "${keep}[REDACTED-SECRET]"},
+        {client_word(ascii_caseless_alternatives({"db2"}), ascii_caseless("user"), 1, R"(\-)", ascii_caseless("using")),
+         "${keep}[REDACTED-SECRET]"},
+        {client_word(ascii_caseless_alternatives({"ansible-vault"}), "encrypt_string", 0, R"(\-)"),
+         "${keep}[REDACTED-SECRET]"},
+        {client_word(ascii_caseless_alternatives({"user-secrets"}), "set", 1, R"(\-)"), "${keep}[REDACTED-SECRET]"},
         // A Windows program's password option "/p:", unless its value is a property "Name=Value".
         {R"((?<keep>(?<![^ \t\r\n])/[pP]:)(?=[^ \t\r\n=]++(?![^ \t\r\n]))[^\r\n]+)", "${keep}[REDACTED-SECRET]"},
         // The password of "net use \\server\share PASSWORD /user:…": the first word after the share that is no
         // option; before the share only options, a drive or "*".
-        {R"((?<keep>(?<![^ \t\r\n])[nN][eE][tT][ \t]+[uU][sS][eE](?:[ \t]++(?:/[^ \t\r\n]*+|[A-Za-z]:(?![^ \t\r\n])|\*(?![^ \t\r\n])))*+)"
+        {R"((?<keep>(?<![^ \t\r\n/\\>"'(`;&|])[nN][eE][tT][ \t]+[uU][sS][eE](?:[ \t]++(?:/[^ \t\r\n]*+|[A-Za-z]:(?![^ \t\r\n])|\*(?![^ \t\r\n])))*+)"
          R"([ \t]++\\\\[^ \t\r\n]*+(?:[ \t]++/[^ \t\r\n]*+)*+[ \t]++)(?=[^ \t\r\n/*])[^ \t\r\n]+)",
          "${keep}[REDACTED-SECRET]"},
         // A password a phrase gives: "IDENTIFIED BY" after a statement's word on its line, ConvertTo-SecureString,
@@ -425,6 +496,24 @@ std::vector<Rule> build_rules() {
         {phrase_password(quoted_option("--token")), "${keep}[REDACTED-SECRET]"},
         {phrase_password(quoted_option("--secret")), "${keep}[REDACTED-SECRET]"},
         {phrase_password(quoted_option("--api-key")), "${keep}[REDACTED-SECRET]"},
+        // A password fed to a program: what echo or printf prints into a pipe whose rest of the line shows a program
+        // reading a password from its input ("--password-stdin", "-passin stdin", "chpasswd", "sudo -S"); a
+        // here-string after such a place on its line; what they print into a file given to an option whose name
+        // holds "pass" ("--askpass <(echo x)"); the quoted text an expect script's send gives after a prompt word
+        // on its line.
+        {fmt::format(R"((?<keep>{}{}[ \t]++)(?=[^ \t|\r\n])[^|\r\n]*?(?=[ \t]*+\|[^\r\n]*?{}))", command_start, printer,
+                     reader),
+         "${keep}[REDACTED-SECRET]"},
+        {fmt::format(R"((?<keep>(?<![^\r\n])[^\r\n]*?{}[^\r\n]*?<<<[ \t]*+))"
+                     R"((?:"[^"\r\n]*+"?|'[^'\r\n]*+'?|(?!["'])[^ \t\r\n]++))",
+                     reader),
+         "${keep}[REDACTED-SECRET]"},
+        {fmt::format(R"((?<keep>(?<![^ \t\r\n])-[^ \t\r\n]*?(?i:pass)[^ \t\r\n]*+[ \t]++<\([ \t]*+{}[ \t]++))"
+                     R"((?=[^ \t)\r\n])[^)\r\n]*?(?=[ \t]*+\)))",
+                     printer),
+         "${keep}[REDACTED-SECRET]"},
+        {R"((?<keep>(?<![^\r\n])[^\r\n]*?(?i:pass|assword|parola|ifre)[^\r\n]*?(?<![^ \t;{])send[ \t]++(?:--[ \t]++)?")[^"\r\n]++(?="))",
+         "${keep}[REDACTED-SECRET]"},
         // A table's row (a line starting with "|"): the text of the first cell after a cell holding a key word
         // alone.
         {defines + fmt::format(R"((?<keep>(?<![^\r\n])[ \t]*+\|(?:[^|\r\n]*+\|)*?[ \t]*+{0}{1}?[ \t]*+\|[ \t]*+))"

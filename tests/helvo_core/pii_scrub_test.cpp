@@ -616,10 +616,31 @@ TEST(ScrubPii, PasswordOptionsOfOtherClients) {
                                            {"plink -ssh hbys.hastane", "-pw"},
                                            {"PSCP.EXE", "-pw"},
                                            {"7z a -tzip", "-P"},
-                                           {"rar a", "-hp"}};
+                                           {"rar a", "-hp"},
+                                           {"SCHTASKS /Create /S pc12 /U HASTANE\\admin", "/P"},
+                                           {"schtasks /create /u admin", "/p"},
+                                           {"ssh-keygen -t ed25519", "-N"},
+                                           {"ssh-keygen -p -f ~/.ssh/lis", "-P"},
+                                           {"snmpwalk -v2c", "-c"},
+                                           {"snmpget -v3 -u lis -l authPriv -a SHA", "-A"},
+                                           {"snmpwalk -v3 -u lis -l authPriv -x AES", "-X"},
+                                           {"keytool -importkeystore -srckeystore old.jks", "-srcstorepass"},
+                                           {"keytool -importkeystore -destkeystore new.p12", "-deststorepass"},
+                                           {"keytool -list -keystore lis.jks", "-storepass"},
+                                           {"keytool -storepasswd -keystore lis.jks", "-new"},
+                                           {"tsql -S db01 -U sa", "-P"},
+                                           {"gbak -b -user SYSDBA", "-pas"},
+                                           {"GFIX -user SYSDBA", "-PAS"},
+                                           {"dtexec /F paket.dtsx", "/De"},
+                                           {"DTEXEC.EXE /F paket.dtsx", "/DECRYPT"},
+                                           {"dotnet nuget push lis.nupkg", "-k"},
+                                           {"sonar-scanner -X", "-Dsonar.login="},
+                                           {"./mvnw sonar:sonar", "-Dsonar.login="},
+                                           {"dotnet sonarscanner begin /k:lis", "/d:sonar.login="}};
     std::vector<ScrubCase> cases;
     for (const auto& [client, option] : clients) {
-        const bool glued = option == "-p" || option == "-hp" || (option == "-P" && client.starts_with("7z"));
+        const bool glued =
+            option == "-p" || option == "-hp" || (option == "-P" && client.starts_with("7z")) || option.ends_with('=');
         for (std::string_view tail : {"", " -Q \"select 1\"", "\nsonraki satır"}) {
             const std::string head = std::string(client) + " " + std::string(option) + (glued ? "" : " ");
             const std::string rest = tail.starts_with('\n') ? std::string(tail) : "";
@@ -627,12 +648,87 @@ TEST(ScrubPii, PasswordOptionsOfOtherClients) {
                              head + "[REDACTED-SECRET]" + rest});
         }
     }
-    for (std::string_view kept :
-         {"7z x -p arsiv.7z", "unzip -l yedek.zip", "zip -r -q yedek.zip rapor", "plink -P 2222 hbys.hastane",
-          "bcp x out f.dat -S db -T", "xsqlcmd -P x", "sqlcmd -P -S db", "rar.sh -px",
-          "openssl req -new -keyout k.pem -out r.csr", "ldapsearch -W -x -b dc=hbys", "ipmitool -p 623 -H bmc01",
-          "schtasks /query /fo list /rpx 1", "mysql -h db -P 3306 -u rapor", "ssh -p 2222 hbys.hastane"}) {
+    for (std::string_view kept : {"7z x -p arsiv.7z",
+                                  "unzip -l yedek.zip",
+                                  "zip -r -q yedek.zip rapor",
+                                  "plink -P 2222 hbys.hastane",
+                                  "bcp x out f.dat -S db -T",
+                                  "xsqlcmd -P x",
+                                  "sqlcmd -P -S db",
+                                  "rar.sh -px",
+                                  "openssl req -new -keyout k.pem -out r.csr",
+                                  "ldapsearch -W -x -b dc=hbys",
+                                  "ipmitool -p 623 -H bmc01",
+                                  "schtasks /query /fo list /rpx 1",
+                                  "mysql -h db -P 3306 -u rapor",
+                                  "ssh -p 2222 hbys.hastane",
+                                  "mysql -h db01 -P 3306 -u rapor hbys",
+                                  "ssh -p 2222 lab@10.0.5.7",
+                                  "ssh-keygen -l -f lis.pub",
+                                  "dtexec /F paket.dtsx /Rep E",
+                                  "dotnet build -c Release",
+                                  "gbak -b -user SYSDBA lab.fdb lab.fbk",
+                                  "sonar-scanner -Dsonar.host.url=https://sonar",
+                                  "snmpwalk -v2c -Cc 10.1.1.1"}) {
         cases.push_back({"not a password", std::string(kept), std::string(kept)});
+    }
+    expect_scrubbed(cases);
+}
+
+// A password fed to a program on its input rather than given as an argument: printed into a pipe to a program that
+// reads one there, a here-string after such a program, printed into a file an option named for a password takes,
+// the answer an expect script sends to a password prompt. Only that text goes; the same forms feeding anything else
+// keep their line.
+TEST(ScrubPii, PasswordsFedToAProgram) {
+    const std::vector<ScrubCase> cases = {
+        {"docker login", "echo Gizli123 | docker login --username robot --password-stdin registry.hastane.local",
+         "echo [REDACTED-SECRET] | docker login --username robot --password-stdin registry.hastane.local"},
+        {"sudo -S", "echo \"Gizli 123\" | sudo -S systemctl restart lis",
+         "echo [REDACTED-SECRET] | sudo -S systemctl restart lis"},
+        {"sudo, options together", "cd /opt && echo Gizli123|sudo -k -nS true",
+         "cd /opt && echo [REDACTED-SECRET]|sudo -k -nS true"},
+        {"passwd, echo's options", "echo -e \"Gizli\\nGizli\" | passwd hemsire",
+         "echo -e [REDACTED-SECRET] | passwd hemsire"},
+        {"chpasswd", "echo 'ayse:Gizli123' | chpasswd", "echo [REDACTED-SECRET] | chpasswd"},
+        {"printf, through another program",
+         "PRINTF '%s\\n' 'Gizli123' | base64 -d | openssl pkcs12 -in lis.p12 -passin stdin",
+         "PRINTF [REDACTED-SECRET] | base64 -d | openssl pkcs12 -in lis.p12 -passin stdin"},
+        {"here-string", "vncpasswd -f <<< Gizli123 > ~/.vnc/passwd",
+         "vncpasswd -f <<< [REDACTED-SECRET] > ~/.vnc/passwd"},
+        {"here-string, quoted", "sudo -S apt-get update <<<'Gizli 123'", "sudo -S apt-get update <<<[REDACTED-SECRET]"},
+        {"a file of its output", "openvpn --config hastane.ovpn --askpass <(echo Gizli123)",
+         "openvpn --config hastane.ovpn --askpass <(echo [REDACTED-SECRET])"},
+        {"expect", "expect -c 'spawn ssh lis01; expect \"*assword:*\"; send \"Gizli123\\r\"; interact'",
+         "expect -c 'spawn ssh lis01; expect \"*assword:*\"; send \"[REDACTED-SECRET]\"; interact'"},
+        {"expect, Turkish prompt", "expect \"Şifre*\" { send -- \"Gizli123\\r\" }",
+         "expect \"Şifre*\" { send -- \"[REDACTED-SECRET]\" }"},
+        {"a pipe to anything else", "echo Merhaba | tee /tmp/cikti.txt", "echo Merhaba | tee /tmp/cikti.txt"},
+        {"sudo reading from the terminal", "echo 10 | sudo tee /proc/sys/vm/swappiness",
+         "echo 10 | sudo tee /proc/sys/vm/swappiness"},
+        {"the reader before the pipe", "echo passwd güncellendi | logger", "echo passwd güncellendi | logger"},
+        {"a here-string to anything else", "grep -c hata <<< \"$satir\"", "grep -c hata <<< \"$satir\""},
+        {"files of outputs compared", "diff <(echo a) <(echo b)", "diff <(echo a) <(echo b)"},
+        {"a send without a prompt", "expect \"Devam?\"; send \"e\\r\"", "expect \"Devam?\"; send \"e\\r\""},
+    };
+    expect_scrubbed(cases);
+}
+
+// A command echoed after a prompt with no blank (a batch file's lines), or given to another inside quotes, is read
+// as at a line's start. Generated: what stands before the command × the command.
+TEST(ScrubPii, CommandsAfterAPromptOrInsideQuotes) {
+    std::vector<ScrubCase> cases;
+    for (std::string_view before : {"C:\\Windows\\system32>", "cmd /c \"", "ssh -p 2222 cache01 '",
+                                    "EXEC xp_cmdshell '", "x=$(", "cd /yedek && ", "cd /yedek;", "`"}) {
+        for (std::string_view command : {"sqlcmd -S db01 -U sa -P ", "sshpass -p ", "redis-cli -a ", "7z a -p",
+                                         "net user yedek ", "net use Z: \\\\nas01\\yedek "}) {
+            const std::string head = std::string(before) + std::string(command);
+            cases.push_back({"a command", head + "Gizli123 x",
+                             head + "[REDACTED-SECRET]" + (command.starts_with("net use ") ? " x" : "")});
+        }
+    }
+    for (std::string_view kept : {"C:\\Users\\ayse>mysql.sh -p x", "a>mymysql -p x", "C:\\LIS>mysqlx -p x",
+                                  "C:\\LIS>network use x \\\\nas01\\yedek y"}) {
+        cases.push_back({"no password", std::string(kept), std::string(kept)});
     }
     expect_scrubbed(cases);
 }
@@ -641,8 +737,9 @@ TEST(ScrubPii, PasswordOptionsOfOtherClients) {
 // "-U name%x". The password goes, the name stays; a name alone (the client asks for the password) is kept.
 TEST(ScrubPii, PasswordAfterAUsersNameOnACommandLine) {
     std::vector<ScrubCase> cases;
-    for (std::string_view head : {"curl -u rapor:", "curl -urapor:", "curl --user rapor:", "CURL.EXE -u rapor:",
-                                  "lftp -u yedek,", "smbclient //fs01/rapor -U rapor%", "smbclient -Urapor%"}) {
+    for (std::string_view head :
+         {"curl -u rapor:", "curl -urapor:", "curl --user rapor:", "CURL.EXE -u rapor:", "lftp -u yedek,",
+          "smbclient //fs01/rapor -U rapor%", "smbclient -Urapor%", "http -a ayse:", "HTTPS -a ayse:"}) {
         for (std::string_view tail : {"", " https://hbys.local/api", "\nsonraki satır"}) {
             const std::string rest = tail.starts_with('\n') ? std::string(tail) : "";
             cases.push_back({"a password after a user's name", std::string(head) + "Gizli123" + std::string(tail),
@@ -652,7 +749,7 @@ TEST(ScrubPii, PasswordAfterAUsersNameOnACommandLine) {
     for (std::string_view kept : {"curl -u rapor https://hbys.local/api", "curl -u rapor: https://hbys.local/api",
                                   "curl --user-agent hbys/1.0 https://hbys.local", "curl -v https://hbys.local:8443/a",
                                   "lftp -u yedek ftp.hbys.local", "smbclient -U rapor //fs01/rapor", "wget -u rapor:x",
-                                  "curl --userx rapor:x"}) {
+                                  "curl --userx rapor:x", "http -a ayse GET https://lis/api"}) {
         cases.push_back({"no password", std::string(kept), std::string(kept)});
     }
     expect_scrubbed(cases);
@@ -686,6 +783,33 @@ TEST(ScrubPii, PasswordsPhrasesGive) {
          R"(spawning sidecar: command=node args=["engine.js","--password","[REDACTED-SECRET]"])"},
         {"argument list, Python", "['--token', 'Gizli123', '-v']", "['--token', '[REDACTED-SECRET]', '-v']"},
         {"argument list, no value", R"(args=["--password-file","/run/s"])", R"(args=["--password-file","/run/s"])"},
+        // Passwords given by their place among a command's words (the rest of the line goes with them).
+        {"net user", "net user hemsire Net_1701 /add", "net user hemsire [REDACTED-SECRET]"},
+        {"net user, options first", "NET.EXE USER /domain rapor Gizli123",
+         "NET.EXE USER /domain rapor [REDACTED-SECRET]"},
+        {"net user, no password", "net user hemsire /add", "net user hemsire /add"},
+        {"net user asking", "net user hemsire * /add", "net user hemsire * /add"},
+        {"net user, a list", "net user", "net user"},
+        {"htpasswd", "htpasswd -b /etc/nginx/.htpasswd lis Gizli123",
+         "htpasswd -b /etc/nginx/.htpasswd lis [REDACTED-SECRET]"},
+        {"htpasswd, letters together", "htpasswd -cbB .htpasswd lis 'a b'",
+         "htpasswd -cbB .htpasswd lis [REDACTED-SECRET]"},
+        {"htpasswd asking", "htpasswd -c /etc/nginx/.htpasswd lis", "htpasswd -c /etc/nginx/.htpasswd lis"},
+        {"db2", "db2 connect to HBYS user db2inst1 using Gizli123",
+         "db2 connect to HBYS user db2inst1 using [REDACTED-SECRET]"},
+        {"db2, quoted", "db2 \"CONNECT TO HBYS USER db2inst1 USING Gizli123\"",
+         "db2 \"CONNECT TO HBYS USER db2inst1 USING [REDACTED-SECRET]"},
+        {"db2, a setting", "db2 update db cfg for HBYS using LOGFILSIZ 4096",
+         "db2 update db cfg for HBYS using LOGFILSIZ 4096"},
+        {"db2 asking", "db2 connect to HBYS user db2inst1", "db2 connect to HBYS user db2inst1"},
+        {"ansible-vault", "ansible-vault encrypt_string 'Gizli123' --name 'db_password'",
+         "ansible-vault encrypt_string [REDACTED-SECRET]"},
+        {"ansible-vault, options first", "ansible-vault encrypt_string --ask-vault-pass 'Gizli123'",
+         "ansible-vault encrypt_string --ask-vault-pass [REDACTED-SECRET]"},
+        {"user-secrets", "dotnet user-secrets set \"Db:Password\" \"Gizli123\"",
+         "dotnet user-secrets set \"Db:Password\" [REDACTED-SECRET]"},
+        {"user-secrets, a list", "dotnet user-secrets list --project src/Lis",
+         "dotnet user-secrets list --project src/Lis"},
     };
     expect_scrubbed(cases);
 }

@@ -34,28 +34,51 @@
 //   P2. the same for an SSH2 key's armour: ((?>---- BEGIN [A-Z0-9 ]*PRIVATE KEY ----OPEN))(?:[\s\S]*?
 //      (\r?\n?---- END [A-Z0-9 ]*PRIVATE KEY ----)|BODY)                             -> $1[REDACTED-SECRET]$2
 //   C. a password given to a client on its command line (password_options, before the scan, one kind after the
-//      other): after the client's name (in either case, ".exe" or not, after a path or not, closing a quoted path
-//      or not) anywhere before it on the line, the option glued to its value or before blanks (GAP, see
+//      other): after the client's name (in either case, ".exe" or not, after a path, a prompt's ">", a quote or
+//      what joins commands or not, closing a quoted path or not) anywhere before it on the line, the option glued to its value or before blanks (GAP, see
 //      password_clients: glued "", apart [ \t]+, either [ \t]*), a value not starting with "-":
 //        "-p" after mysql, mysqldump, mysqladmin, mariadb and sshpass, or right after a user option "-u NAME";
 //        "-P" after sqlcmd, bcp, osql, isql, zip, unzip and ipmitool; "-p" glued to its value after 7z, 7za, 7zr,
 //        7zz, rar, unrar and winrar, "-P" after the 7-Zip ones, "-hp" after the rar ones; "-pw" after plink, pscp,
 //        psftp and putty; "-a" after redis-cli; "-w" after the LDAP tools; "-k" apart after openssl; "/rp" and
-//        "/RP" apart after schtasks; and a user's name, a mark and the password: "-u" and "--user" (apart) after
-//        curl with ":", "-u" after lftp with ",", "-U" after smbclient, rpcclient and smbcacls with "%"
+//        "/RP" apart after schtasks, and "/P" in either case; "-N" and "-P" after ssh-keygen; "-c", "-A" and "-X"
+//        after the SNMP tools; "-storepass", "-keypass", their "-src" and "-dest" forms and "-new" apart after
+//        keytool; "-pas" apart in either case after the Firebird tools; "/De" and "/Decrypt" apart in either case
+//        after dtexec and dtutil; "-k" apart after dotnet; "-Dsonar.login=" glued after sonar-scanner and the Maven
+//        and Gradle launchers, "/d:sonar.login=" after the .NET scanners; and a user's name, a mark and the
+//        password: "-u" and "--user" (apart) after curl with ":", "-u" after lftp with ",", "-U" after smbclient,
+//        rpcclient and smbcacls with "%", "-a" after httpie's http and https with ":"
 //                                                                                   -> option, blanks, [REDACTED-SECRET]
-//      (?<keep>(?:(?<![^ \t\r\n/\\])CLIENT(?:\.exe)?(?=[ \t])[^\r\n]*?|(?<![^ \t\r\n])-u[ \t]*[^ \t\r\n-][^ \t\r\n]*)
+//      A password given by its place: after the client's name and a word, past the options after it and a number
+//      of other words (each followed by options), then one more word where the kind has it, a value not starting
+//      with the options' mark or "*": "htpasswd -b FILE USER PASS" ("-b" among other letters: "-cb"), "net user
+//      NAME PASS" (options "/…", both words in either case), "db2 connect to DB user NAME using PASS" (in either
+//      case), "ansible-vault encrypt_string PASS", "user-secrets set NAME VALUE"
+//                                                                                   -> …, blanks, [REDACTED-SECRET]
+//      (?<keep>(?:(?<![^ \t\r\n/\\>"'(`;&|])CLIENT(?:\.exe)?(?=[ \t])[^\r\n]*?|(?<![^ \t\r\n])-u[ \t]*[^ \t\r\n-][^ \t\r\n]*)
 //      [ \t]+-p GAP)(?=[^ \t\r\n-])[^\r\n]+, with a mark: …GAP(?=[^ \t\r\n-])[^ \t\r\nMARK]*MARK)(?=[^ \t\r\n])[^\r\n]+
+//      by place: (?<keep>(?<![^ \t\r\n/\\>"'(`;&|])CLIENT(?:\.exe)?["']?(?=[ \t])[^\r\n]*?[ \t]WORD(?=[ \t])OPTS(?:[ \t]++
+//      (?!M)[^ \t\r\n]++OPTS){N}(?:[ \t]++THEN)?[ \t]++)(?=[^ \t\r\nM*])[^\r\n]+, OPTS (?:[ \t]++M[^ \t\r\n]*+)*+
 //   C2. a Windows program's password option "/p:" after a blank or at a line's start, its value's first word
 //      without "=" ("/p:Name=Value" is a build property) (slash_password_options, before the scan)
 //      (?<keep>(?<![^ \t\r\n])/[pP]:)(?=[^ \t\r\n=]++(?![^ \t\r\n]))[^\r\n]+     -> "/p:" [REDACTED-SECRET]
 //   C3. a password a phrase gives (phrase_passwords, before the scan, one after the other): the first word after
-//      the share of "net use" that is no option (before the share only options, a drive or "*"; see
+//      the share of "net use" (where a command's name may start, as for C) that is no option (before the share only options, a drive or "*"; see
 //      net_use_password); then, after each of password_phrases (in either ASCII case, after no [A-Za-z0-9_]; "identified
 //      by" only after one of user, login, role, grant as a whole word on its line; an option's name only in quotes
 //      in an argument list, the same quote around it and a comma after), blanks, and a value not starting with a
 //      blank, "-" or a quote: a quoted run to its quote or EOL, else up to a blank, "," or ";"
 //                                                                                   -> [REDACTED-SECRET]
+//   C4. a password fed to a program (fed_passwords, before the scan, one after the other, each at most once a line
+//      where it says so), CMD being where a command's name may start as for C, PRINT (?i:echo|printf)(?:[ \t]++
+//      -[A-Za-z]++)*+, READER a place that shows a program reading a password from its input, (?:(?i:stdin|passwd)|
+//      CMDsudo(?:[ \t]++-[A-Za-z]++(?![^ \t\r\n]))*?[ \t]++-[A-Za-z]*S[A-Za-z]*+(?![^ \t\r\n])):
+//      (?<keep>CMD PRINT[ \t]++)(?=[^ \t|\r\n])[^|\r\n]*?(?=[ \t]*+\|[^\r\n]*?READER) ("echo x | sudo -S …");
+//      (?<keep>(?<![^\r\n])[^\r\n]*?READER[^\r\n]*?<<<[ \t]*+) then a quoted run to its quote or a word
+//      ("vncpasswd -f <<< x"); (?<keep>(?<![^ \t\r\n])-[^ \t\r\n]*?(?i:pass)[^ \t\r\n]*+[ \t]++<\([ \t]*+PRINT
+//      [ \t]++)(?=[^ \t)\r\n])[^)\r\n]*?(?=[ \t]*+\)) ("--askpass <(echo x)"); (?<keep>(?<![^\r\n])[^\r\n]*?
+//      (?i:pass|assword|parola|ifre)[^\r\n]*?(?<![^ \t;{])send[ \t]++(?:--[ \t]++)?")[^"\r\n]++(?=") (an expect
+//      script's answer to a password prompt)                                        -> keep, [REDACTED-SECRET]
 //   T. a table's row, a line starting with "|" after blanks: the text of the cell right after the first cell holding
 //      a key word and its name's tail alone (between blanks) whose next cell holds something (table_cells, before
 //      the scan)                                                                   -> the cell's blanks, [REDACTED-SECRET]
@@ -2530,19 +2553,28 @@ bool private_key_blocks(std::string_view text, std::string& out, const KeyArmour
 // it), stand apart from it ("openssl enc -k Gizli", not "-keyform") or either, whether a user option "-u NAME"
 // right before the option counts like the client's name, and the mark that parts a user's name from the password
 // in a value that holds both ("curl -u rapor:Gizli", "smbclient -U rapor%Gizli": the name stays, a value without
-// the mark is a name alone).
-enum class Glue : std::uint8_t { glued, apart, either };
+// the mark is a name alone). A password given by its place among the words stands apart from a word that opens
+// it, past the options after that word (words starting with `option_mark`) and `words_before` other words, each
+// followed by options, then `then` when there is one: "htpasswd -b FILE USER PASS", "net user NAME PASS", "db2
+// connect to DB user NAME using PASS"; there "*" (a prompt for it) is no value either.
+enum class Glue : std::uint8_t { glued, apart, either, by_place };
 
 struct PasswordClients {
     std::span<const std::string_view> names;
     std::string_view option;
     Glue glue;
-    bool after_user_option;
+    bool after_user_option = false;
     char user_mark = 0;
+    bool caseless = false;    // the option and `then` in either ASCII case ("SCHTASKS … /p", "USING")
+    bool in_cluster = false;  // the option "-b" among other letters after one "-" ("htpasswd -cb")
+    char option_mark = '-';
+    std::uint8_t words_before = 0;
+    std::string_view then = {};
 };
 
 constexpr std::string_view login_clients[] = {"mysql", "mysqldump", "mysqladmin", "mariadb", "sshpass"};
-constexpr std::string_view sql_server_clients[] = {"sqlcmd", "bcp", "osql", "isql", "zip", "unzip"};
+constexpr std::string_view sql_server_clients[] = {"sqlcmd", "bcp",  "osql",    "isql",  "zip",
+                                                   "unzip",  "tsql", "freebcp", "bsqldb"};
 constexpr std::string_view archivers[] = {"7z", "7za", "7zr", "7zz", "rar", "unrar", "winrar"};
 constexpr std::string_view seven_zip[] = {"7z", "7za", "7zr", "7zz"};
 constexpr std::string_view rar_archivers[] = {"rar", "unrar", "winrar"};
@@ -2556,25 +2588,77 @@ constexpr std::string_view ldap_tools[] = {"ldapsearch", "ldapmodify", "ldapadd"
 constexpr std::string_view openssl_tools[] = {"openssl"};
 constexpr std::string_view bmc_tools[] = {"ipmitool"};
 constexpr std::string_view task_tools[] = {"schtasks"};
+constexpr std::string_view key_generators[] = {"ssh-keygen"};
+constexpr std::string_view snmp_tools[] = {"snmpwalk",    "snmpbulkwalk", "snmpget",     "snmpgetnext",
+                                           "snmpbulkget", "snmpset",      "snmptable",   "snmptrap",
+                                           "snmpinform",  "snmpstatus",   "snmpdelta",   "snmpdf",
+                                           "snmpusm",     "snmpvacm",     "snmpnetstat", "snmptranslate"};
+constexpr std::string_view key_stores[] = {"keytool"};
+constexpr std::string_view firebird_tools[] = {"gbak", "gfix", "gstat", "gsec", "nbackup", "isql-fb", "isql"};
+constexpr std::string_view package_runners[] = {"dtexec", "dtutil"};
+constexpr std::string_view dotnet_tools[] = {"dotnet"};
+constexpr std::string_view httpie_clients[] = {"http", "https"};
+constexpr std::string_view build_tools[] = {"sonar-scanner", "mvn", "mvnw", "gradle", "gradlew"};
+constexpr std::string_view sonar_scanners[] = {"dotnet", "sonarscanner", "sonarscanner.msbuild"};
+constexpr std::string_view password_files[] = {"htpasswd"};
+constexpr std::string_view windows_net[] = {"net"};
+constexpr std::string_view db2_clients[] = {"db2"};
+constexpr std::string_view vault_tools[] = {"ansible-vault"};
+constexpr std::string_view secret_stores[] = {"user-secrets"};
 
 // In the order they apply.
 constexpr PasswordClients password_clients[] = {
     {login_clients, "-p", Glue::either, true},
-    {sql_server_clients, "-P", Glue::either, false},
-    {archivers, "-p", Glue::glued, false},
-    {seven_zip, "-P", Glue::glued, false},  // (7-Zip's switches are read in either case)
-    {rar_archivers, "-hp", Glue::glued, false},
-    {putty_tools, "-pw", Glue::either, false},
-    {redis_clients, "-a", Glue::either, false},
+    {sql_server_clients, "-P", Glue::either},
+    {archivers, "-p", Glue::glued},
+    {seven_zip, "-P", Glue::glued},  // (7-Zip's switches are read in either case)
+    {rar_archivers, "-hp", Glue::glued},
+    {putty_tools, "-pw", Glue::either},
+    {redis_clients, "-a", Glue::either},
     {web_clients, "-u", Glue::either, false, ':'},
     {web_clients, "--user", Glue::apart, false, ':'},
     {ftp_clients, "-u", Glue::either, false, ','},
     {smb_clients, "-U", Glue::either, false, '%'},
-    {ldap_tools, "-w", Glue::either, false},
-    {openssl_tools, "-k", Glue::apart, false},
-    {bmc_tools, "-P", Glue::either, false},
-    {task_tools, "/rp", Glue::apart, false},
-    {task_tools, "/RP", Glue::apart, false},
+    {ldap_tools, "-w", Glue::either},
+    {openssl_tools, "-k", Glue::apart},
+    {bmc_tools, "-P", Glue::either},
+    {task_tools, "/rp", Glue::apart},
+    {task_tools, "/RP", Glue::apart},
+    {task_tools, "/p", Glue::apart, false, 0, true},  // (the password of "/U": "/P")
+    {key_generators, "-N", Glue::either},             // (the new passphrase)
+    {key_generators, "-P", Glue::either},             // (the old one)
+    {snmp_tools, "-c", Glue::either},                 // (a community)
+    {snmp_tools, "-A", Glue::either},                 // (the passphrases of authentication and privacy)
+    {snmp_tools, "-X", Glue::either},
+    {key_stores, "-storepass", Glue::apart},
+    {key_stores, "-keypass", Glue::apart},
+    {key_stores, "-srcstorepass", Glue::apart},
+    {key_stores, "-deststorepass", Glue::apart},
+    {key_stores, "-srckeypass", Glue::apart},
+    {key_stores, "-destkeypass", Glue::apart},
+    {key_stores, "-new", Glue::apart},
+    {firebird_tools, "-pas", Glue::apart, false, 0, true},
+    {package_runners, "/de", Glue::apart, false, 0, true},
+    {package_runners, "/decrypt", Glue::apart, false, 0, true},
+    {dotnet_tools, "-k", Glue::apart},  // ("dotnet nuget push p.nupkg -k KEY")
+    {httpie_clients, "-a", Glue::either, false, ':'},
+    {build_tools, "-Dsonar.login=", Glue::glued},
+    {sonar_scanners, "/d:sonar.login=", Glue::glued},
+    {.names = password_files, .option = "-b", .glue = Glue::by_place, .in_cluster = true, .words_before = 2},
+    {.names = windows_net,
+     .option = "user",
+     .glue = Glue::by_place,
+     .caseless = true,
+     .option_mark = '/',
+     .words_before = 1},
+    {.names = db2_clients,
+     .option = "user",
+     .glue = Glue::by_place,
+     .caseless = true,
+     .words_before = 1,
+     .then = "using"},
+    {.names = vault_tools, .option = "encrypt_string", .glue = Glue::by_place},
+    {.names = secret_stores, .option = "set", .glue = Glue::by_place, .words_before = 1},
 };
 
 bool equals_ascii_caseless_word(std::string_view a, std::string_view lower) {
@@ -2583,12 +2667,20 @@ bool equals_ascii_caseless_word(std::string_view a, std::string_view lower) {
            });
 }
 
+// Where a command's name may start right after: a blank, a path's separator, a prompt's ">", a quote that opens a
+// command given to another ("cmd /c \"sshpass …\"", "ssh host 'redis-cli …'") or what joins commands.
+inline bool opens_command(char c) {
+    return c == '/' || c == '\\' || c == '>' || c == '"' || c == '\'' || c == '(' || c == '`' || c == ';' || c == '&' ||
+           c == '|';
+}
+
 // Whether `token` (a run without blanks or line breaks) ends with the name of one of `clients`.
 bool is_password_client(std::string_view token, const PasswordClients& clients) {
-    const std::size_t slash = token.find_last_of("/\\");
-    std::string_view name = slash == std::string_view::npos ? token : token.substr(slash + 1);
+    std::string_view name = token;
     // (a quoted path: "C:\Program Files\7-Zip\7z.exe")
     if (!name.empty() && (name.back() == '"' || name.back() == '\'')) name.remove_suffix(1);
+    const auto opener = std::find_if(name.rbegin(), name.rend(), opens_command);
+    name.remove_prefix(static_cast<std::size_t>(name.rend() - opener));
     if (name.size() >= 4 && equals_ascii_caseless_word(name.substr(name.size() - 4), ".exe")) name.remove_suffix(4);
     for (std::string_view client : clients.names) {
         if (equals_ascii_caseless_word(name, client)) return true;
@@ -2596,16 +2688,72 @@ bool is_password_client(std::string_view token, const PasswordClients& clients) 
     return false;
 }
 
-// The start of the value of the option at `pos` of `line` (glued to it, or after blanks where that is allowed; after
-// the user's name and its mark where the kind has one), or npos when none follows (the line ends, the next word is
-// another option: "-p -h db" asks for the password; a user's name without a password after it).
-std::size_t password_option_value(std::string_view line, std::size_t pos, const PasswordClients& clients) {
-    if (!line.substr(pos).starts_with(clients.option)) return std::string_view::npos;
-    std::size_t value = pos + clients.option.size();
-    if (clients.glue == Glue::apart && (value == line.size() || !is_blank(line[value]))) return std::string_view::npos;
-    if (clients.glue != Glue::glued) {
-        while (value < line.size() && is_blank(line[value])) ++value;
+// Whether `word` (in either ASCII case where the kind says so) stands at `pos` of `line`.
+bool option_word_at(std::string_view line, std::size_t pos, std::string_view word, bool caseless) {
+    if (!caseless) return line.substr(pos).starts_with(word);
+    return pos + word.size() <= line.size() && equals_ascii_caseless_word(line.substr(pos, word.size()), word);
+}
+
+// Whether the kind's option stands at `pos` of `line`, and where it ends.
+std::size_t option_end(std::string_view line, std::size_t pos, const PasswordClients& clients) {
+    if (!clients.in_cluster) {
+        return option_word_at(line, pos, clients.option, clients.caseless) ? pos + clients.option.size()
+                                                                           : std::string_view::npos;
     }
+    // "-" and letters, one of them the option's
+    if (pos >= line.size() || line[pos] != '-') return std::string_view::npos;
+    std::size_t end = pos + 1;
+    bool holds = false;
+    while (end < line.size() && is_ascii_letter(line[end])) holds |= line[end++] == clients.option[1];
+    return holds ? end : std::string_view::npos;
+}
+
+// The start of the value of the option at `pos` of `line` (glued to it, or after blanks where that is allowed; after
+// the user's name and its mark where the kind has one; past the words before it where it is given by its place),
+// or npos when none follows (the line ends, the next word is another option: "-p -h db" asks for the password; a
+// user's name without a password after it).
+std::size_t password_option_value(std::string_view line, std::size_t pos, const PasswordClients& clients) {
+    std::size_t value = option_end(line, pos, clients);
+    if (value == std::string_view::npos) return value;
+    const auto skip_blanks = [&](std::size_t at) {
+        while (at < line.size() && is_blank(line[at])) ++at;
+        return at;
+    };
+    if (clients.glue == Glue::by_place) {
+        if (value == line.size() || !is_blank(line[value])) return std::string_view::npos;
+        const auto word_end = [&](std::size_t at) {
+            while (at < line.size() && !is_blank(line[at])) ++at;
+            return at;
+        };
+        // (blanks and a word at `at`, or npos; options passed over after it)
+        const auto past_options = [&](std::size_t at) {
+            for (std::size_t next = skip_blanks(at);
+                 next > at && next < line.size() && line[next] == clients.option_mark; next = skip_blanks(at)) {
+                at = word_end(next);
+            }
+            return at;
+        };
+        value = past_options(value);
+        for (std::uint8_t i = 0; i < clients.words_before; ++i) {
+            const std::size_t word = skip_blanks(value);
+            if (word == value || word == line.size()) return std::string_view::npos;
+            value = past_options(word_end(word));
+        }
+        if (!clients.then.empty()) {
+            const std::size_t word = skip_blanks(value);
+            if (word == value || !option_word_at(line, word, clients.then, clients.caseless)) {
+                return std::string_view::npos;
+            }
+            value = word + clients.then.size();
+        }
+        const std::size_t start = skip_blanks(value);
+        if (start == value || start == line.size() || line[start] == clients.option_mark || line[start] == '*') {
+            return std::string_view::npos;
+        }
+        return start;
+    }
+    if (clients.glue == Glue::apart && (value == line.size() || !is_blank(line[value]))) return std::string_view::npos;
+    if (clients.glue != Glue::glued) value = skip_blanks(value);
     if (value == line.size() || line[value] == '-' || is_blank(line[value])) return std::string_view::npos;
     if (clients.user_mark != 0) {
         while (value < line.size() && !is_blank(line[value]) && line[value] != clients.user_mark) ++value;
@@ -2653,12 +2801,29 @@ std::size_t password_option_in_line(std::string_view line, const PasswordClients
     return std::string_view::npos;
 }
 
+// `text` with its ASCII capitals made small, byte for byte.
+std::string ascii_lowered(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lower;
+}
+
+// Whether the kind looks for its option or client's name in either ASCII case.
+bool reads_caseless(const PasswordClients& clients) { return clients.caseless || clients.in_cluster; }
+
 // One kind of rule C on `text` into `out`: on each line holding the option, its value to the line's end is replaced
 // by the marker. False (and nothing written) when no line holds one. Each line is read a bounded number of times.
-bool password_options(std::string_view text, std::string& out, const PasswordClients& clients) {
+// `lower` is `text` made small (ascii_lowered) where the kind reads in either case.
+bool password_options(std::string_view text, std::string& out, const PasswordClients& clients, std::string_view lower) {
+    // (a line is read only where it holds the option, or the client's name where the option's letter may stand
+    // among others)
+    const std::string_view needle = clients.in_cluster ? clients.names[0] : clients.option;
+    const std::string_view haystack = reads_caseless(clients) ? lower : text;
     std::size_t copied = 0;
     bool replaced = false;
-    for (std::size_t hit = text.find(clients.option); hit != std::string_view::npos;) {
+    for (std::size_t hit = haystack.find(needle); hit != std::string_view::npos;) {
         std::size_t line_start = text.find_last_of("\r\n", hit);
         line_start = line_start == std::string_view::npos ? 0 : line_start + 1;
         std::size_t line_end = text.find_first_of("\r\n", hit);
@@ -2670,7 +2835,7 @@ bool password_options(std::string_view text, std::string& out, const PasswordCli
             copied = line_end;
             replaced = true;
         }
-        hit = text.find(clients.option, line_end);
+        hit = haystack.find(needle, line_end);
     }
     if (!replaced) return false;
     out.append(text.substr(copied));
@@ -3143,12 +3308,228 @@ bool phrase_passwords(std::string_view text, std::string& out) {
     std::vector<std::pair<std::size_t, std::size_t>> net_use;
     for (std::size_t hit = lower.find("net"); hit != std::string::npos; hit = lower.find("net", hit + 1)) {
         if (!net_use.empty() && hit < net_use.back().second) continue;
-        if (hit > 0 && !is_blank(text[hit - 1]) && text[hit - 1] != '\r' && text[hit - 1] != '\n') continue;
+        if (hit > 0 && !is_blank(text[hit - 1]) && text[hit - 1] != '\r' && text[hit - 1] != '\n' &&
+            !opens_command(text[hit - 1])) {
+            continue;
+        }
         const auto value = net_use_password(text, hit);
         if (value.first != std::string_view::npos) net_use.push_back(value);
     }
     apply(net_use);
     for (const PasswordPhrase& phrase : password_phrases) apply(phrase_values(text, lower, phrase));
+    if (!replaced) return false;
+    out = std::move(current);
+    return true;
+}
+
+// ---- Rules C4: a password fed to a program rather than given on its command line
+
+// Whether `s` holds the ASCII word `lower` (small letters) in either case at `pos`.
+bool caseless_at(std::string_view s, std::size_t pos, std::string_view lower) {
+    return pos + lower.size() <= s.size() && equals_ascii_caseless_word(s.substr(pos, lower.size()), lower);
+}
+
+// Where a command's name may start at `pos` of `line`: its start, or after a blank or where opens_command says.
+bool command_starts_at(std::string_view line, std::size_t pos) {
+    return pos == 0 || is_blank(line[pos - 1]) || opens_command(line[pos - 1]);
+}
+
+// The start and end of each place in `line` (one line, without its line break) that shows a program reading a
+// password from its input: "stdin" or "passwd" in either ASCII case ("--password-stdin", "-passin stdin",
+// "chpasswd", "vncpasswd -f"), or sudo told so by an option holding "S" ("sudo -S", "sudo -kS").
+template <typename Each>
+void password_readers(std::string_view line, Each&& each) {
+    for (std::size_t at = 0; at < line.size(); ++at) {
+        for (std::string_view word : {std::string_view("stdin"), std::string_view("passwd")}) {
+            if (caseless_at(line, at, word)) each(at, at + word.size());
+        }
+        if (!line.substr(at).starts_with("sudo") || !command_starts_at(line, at)) continue;
+        for (std::size_t pos = at + 4;;) {
+            std::size_t word = pos;
+            while (word < line.size() && is_blank(line[word])) ++word;
+            if (word == pos || word + 1 >= line.size() || line[word] != '-') break;
+            std::size_t end = word + 1;
+            bool told = false;
+            while (end < line.size() && is_ascii_letter(line[end])) told |= line[end++] == 'S';
+            if (end == word + 1 || (end < line.size() && !is_blank(line[end]))) break;
+            if (told) {
+                each(at, end);
+                break;
+            }
+            pos = end;
+        }
+    }
+}
+
+// Past "echo" or "printf" (in either ASCII case) at `pos` of `line`, its options ("-n", "-e") and the blanks after
+// them: where what it prints starts; npos when none stands there.
+std::size_t printed_text_start(std::string_view line, std::size_t pos) {
+    std::size_t at = std::string_view::npos;
+    if (caseless_at(line, pos, "echo")) at = pos + 4;
+    if (caseless_at(line, pos, "printf")) at = pos + 6;
+    if (at == std::string_view::npos) return at;
+    for (;;) {
+        std::size_t next = at;
+        while (next < line.size() && is_blank(line[next])) ++next;
+        if (next == at) return std::string_view::npos;
+        if (next + 1 < line.size() && line[next] == '-' && is_ascii_letter(line[next + 1])) {
+            at = next + 1;
+            while (at < line.size() && is_ascii_letter(line[at])) ++at;
+            continue;
+        }
+        return next;
+    }
+}
+
+// The end of what is printed from `start` up to the first `stop` on `line`: its last byte that is no blank, after
+// `start`; npos when no `stop` follows or nothing stands before it.
+std::pair<std::size_t, std::size_t> printed_up_to(std::string_view line, std::size_t start, char stop) {
+    constexpr auto none = std::pair{std::string_view::npos, std::string_view::npos};
+    if (start >= line.size() || is_blank(line[start]) || line[start] == stop) return none;
+    std::size_t at = line.find(stop, start);
+    if (at == std::string_view::npos) return none;
+    std::size_t end = at;
+    while (end > start && is_blank(line[end - 1])) --end;
+    return {end, at};
+}
+
+// A here-string's word at `pos`: a quoted run to its quote (or the line's end), else a run without blanks.
+std::size_t shell_word_end(std::string_view line, std::size_t pos) {
+    if (pos >= line.size()) return std::string_view::npos;
+    if (line[pos] == '"' || line[pos] == '\'') {
+        const std::size_t close = line.find(line[pos], pos + 1);
+        return close == std::string_view::npos ? line.size() : close + 1;
+    }
+    std::size_t end = pos;
+    while (end < line.size() && !is_blank(line[end])) ++end;
+    return end > pos ? end : std::string_view::npos;
+}
+
+// The words in either ASCII case after which an expect script's "send" answers a password prompt.
+constexpr std::string_view prompt_words[] = {"pass", "assword", "parola", "ifre"};  // ("*assword:*")
+
+// Rules C4 on `text` into `out`, one after the other, line by line: (1) what "echo" or "printf" prints into a pipe
+// whose rest of the line shows a program reading a password (password_readers); (2) a here-string ("<<< x") after
+// such a place on its line; (3) what "echo" or "printf" prints into a file given to an option whose name holds
+// "pass" ("--askpass <(echo x)"); (4) the quoted text an expect script's "send" gives after a prompt word on its
+// line. False (and nothing written) when there is none.
+bool fed_passwords(std::string_view text, std::string& out) {
+    // (each form needs its mark somewhere in the text: most texts hold none of them)
+    const bool pipe = text.find('|') != std::string_view::npos, here = text.find("<<<") != std::string_view::npos,
+               file = text.find("<(") != std::string_view::npos, send = text.find("send") != std::string_view::npos;
+    if (!pipe && !here && !file && !send) return false;
+    std::string current;
+    bool replaced = false;
+    const auto each_line = [&](bool wanted, auto&& values_of_line) {
+        if (!wanted) return;
+        std::vector<std::pair<std::size_t, std::size_t>> values;
+        for (std::size_t start = 0; start <= text.size();) {
+            std::size_t end = find_byte<'\r', '\n'>(text, start);
+            if (end == std::string_view::npos) end = text.size();
+            values_of_line(text.substr(start, end - start), start, values);
+            start = end + 1;
+        }
+        if (values.empty()) return;
+        current = with_values_masked(text, values);
+        text = current;
+        replaced = true;
+    };
+    using Values = std::vector<std::pair<std::size_t, std::size_t>>;
+    // (1)
+    each_line(pipe, [](std::string_view line, std::size_t base, Values& values) {
+        if (line.find('|') == std::string_view::npos) return;
+        std::size_t last_reader = std::string_view::npos;
+        password_readers(line, [&](std::size_t at, std::size_t) {
+            last_reader = last_reader == std::string_view::npos ? at : std::max(last_reader, at);
+        });
+        if (last_reader == std::string_view::npos) return;
+        for (std::size_t at = 0; at < line.size(); ++at) {
+            if (!command_starts_at(line, at)) continue;
+            const std::size_t start = printed_text_start(line, at);
+            if (start == std::string_view::npos) continue;
+            const auto [end, pipe] = printed_up_to(line, start, '|');
+            if (end == std::string_view::npos || last_reader <= pipe) continue;
+            values.emplace_back(base + start, base + end);
+            at = end - 1;
+        }
+    });
+    // (2)
+    each_line(here, [](std::string_view line, std::size_t base, Values& values) {
+        if (line.find("<<<") == std::string_view::npos) return;
+        std::size_t first = std::string_view::npos, first_end = 0;
+        password_readers(line, [&](std::size_t at, std::size_t end) {
+            if (at < first) first = at, first_end = end;
+        });
+        if (first == std::string_view::npos) return;
+        for (std::size_t at = line.find("<<<", first_end); at != std::string_view::npos;
+             at = line.find("<<<", at + 1)) {
+            std::size_t word = at + 3;
+            while (word < line.size() && is_blank(line[word])) ++word;
+            const std::size_t end = shell_word_end(line, word);
+            if (end == std::string_view::npos) continue;
+            values.emplace_back(base + word, base + end);
+            return;
+        }
+    });
+    // (3)
+    each_line(file, [](std::string_view line, std::size_t base, Values& values) {
+        for (std::size_t at = line.find("<("); at != std::string_view::npos; at = line.find("<(", at + 2)) {
+            std::size_t option_end = at;
+            while (option_end > 0 && is_blank(line[option_end - 1])) --option_end;
+            if (option_end == at) continue;
+            std::size_t option = option_end;
+            while (option > 0 && !is_blank(line[option - 1])) --option;
+            if (option == option_end || line[option] != '-' ||
+                !holds_ascii_caseless(line.substr(option, option_end - option), "pass")) {
+                continue;
+            }
+            std::size_t command = at + 2;
+            while (command < line.size() && is_blank(line[command])) ++command;
+            const std::size_t start = printed_text_start(line, command);
+            if (start == std::string_view::npos) continue;
+            const auto [end, close] = printed_up_to(line, start, ')');
+            if (end == std::string_view::npos) continue;
+            values.emplace_back(base + start, base + end);
+            at = close - 1;
+        }
+    });
+    // (4)
+    each_line(send, [](std::string_view line, std::size_t base, Values& values) {
+        if (line.find("send") == std::string_view::npos) return;
+        std::size_t prompt = std::string_view::npos, prompt_end = 0;
+        for (std::size_t at = 0; at < line.size() && prompt == std::string_view::npos; ++at) {
+            for (std::string_view word : prompt_words) {
+                if (caseless_at(line, at, word)) {
+                    prompt = at;
+                    prompt_end = at + word.size();
+                    break;
+                }
+            }
+        }
+        if (prompt == std::string_view::npos) return;
+        for (std::size_t at = line.find("send", prompt_end); at != std::string_view::npos;
+             at = line.find("send", at + 1)) {
+            const char before = line[at - 1];
+            if (!is_blank(before) && before != ';' && before != '{') continue;
+            std::size_t pos = at + 4;
+            const auto blanks = [&] {
+                const std::size_t from = pos;
+                while (pos < line.size() && is_blank(line[pos])) ++pos;
+                return pos > from;
+            };
+            if (!blanks()) continue;
+            if (line.substr(pos).starts_with("--")) {
+                const std::size_t dashes = pos;
+                pos += 2;
+                if (!blanks()) pos = dashes;
+            }
+            if (pos >= line.size() || line[pos] != '"') continue;
+            const std::size_t close = line.find('"', pos + 1);
+            if (close == std::string_view::npos || close == pos + 1) continue;
+            values.emplace_back(base + pos + 1, base + close);
+            return;
+        }
+    });
     if (!replaced) return false;
     out = std::move(current);
     return true;
@@ -4229,15 +4610,28 @@ std::string scrub_pii(std::string_view text) {
         text = without_ssh2_keys;
     }
     std::array<std::string, std::size(password_clients)> without_options;
-    // (every kind's option starts with "-" or "/")
+    // (most kinds' option starts with "-" or "/")
     const bool options = text.find_first_of("-/") != std::string_view::npos;
-    for (std::size_t i = 0; options && i < std::size(password_clients); ++i) {
-        if (password_options(text, without_options[i], password_clients[i])) text = without_options[i];
+    std::string lower;  // (`text` made small for the kinds read in either case, made again after a change)
+    bool lower_current = false;
+    for (std::size_t i = 0; i < std::size(password_clients); ++i) {
+        const PasswordClients& clients = password_clients[i];
+        if (!options && (clients.option[0] == '-' || clients.option[0] == '/')) continue;
+        if (reads_caseless(clients) && !lower_current) {
+            lower = ascii_lowered(text);
+            lower_current = true;
+        }
+        if (password_options(text, without_options[i], clients, lower)) {
+            text = without_options[i];
+            lower_current = false;
+        }
     }
     std::string without_slash_options;
     if (slash_password_options(text, without_slash_options)) text = without_slash_options;
     std::string without_phrases;
     if (phrase_passwords(text, without_phrases)) text = without_phrases;
+    std::string without_fed;
+    if (fed_passwords(text, without_fed)) text = without_fed;
     // (read character by character from here on: decoded first when it is not valid UTF-8)
     std::string decoded_early;
     if (find_byte<'|', '>'>(text, 0) != std::string_view::npos && !utf8::is_valid(text)) {
