@@ -297,15 +297,23 @@ std::vector<Rule> build_rules() {
     const std::string announcer_body =
         fmt::format(R"((?:(?<=[\r\n])[^\r\n]*?)?(?:{0}{1}(?:{2}?{3}?[ \t]*+{4})?[ \t]*+|(?<!%w){5}[ \t]*+))", standing,
                     key, tail, quote, separator, schemes);
+    // Right after a separator on its line, a name alone is the separator's value: it announces only with a
+    // separator of its own, or as a scheme.
+    const std::string after_separator_body =
+        fmt::format(R"((?:(?<=[\r\n])(?&an)|(?<![\r\n])(?:{0}{1}{2}?{3}?[ \t]*+{4}[ \t]*+|(?<!%w){5}[ \t]*+)))",
+                    standing, key, tail, quote, separator, schemes);
     const std::string defines = fmt::format(
         "(?(DEFINE)(?<infl>{})(?<stems>{})(?<eng>{})(?<key>(?&infl)|(?&eng)|(?&stems))"
-        "(?<an>{}))",
-        inflected_key_word_forms(), turkish_stems(), english_key_words(), announcer_body);
+        "(?<an>{})(?<ans>{}))",
+        inflected_key_word_forms(), turkish_stems(), english_key_words(), announcer_body, after_separator_body);
     const std::string announcer = "(?&an)";
     // lines of announcements, each with its line break and the white space after it
     const std::string announcements = fmt::format(R"((?:{}(?:\r\n?|\n)\s*+)*+)", announcer);
     // an announcement where a value would start, with no value after it on its line
     const std::string no_announcement = fmt::format(R"((?!{}(?:[\r\n]|$)))", announcer);
+    // the same, from right after a separator
+    const std::string separator_announcements = R"((?:(?&ans)(?:\r\n?|\n)\s*+)*+)";
+    const std::string no_separator_announcement = R"((?!(?&ans)(?:[\r\n]|$)))";
     // A word that is no secret where a value would be, and a JSON number.
     const std::string literal =
         fmt::format(R"((?!{}(?=[\s,;}}\])&"'<]|$)|\[REDACTED-))",
@@ -587,8 +595,8 @@ std::vector<Rule> build_rules() {
         // a literal (true, false, null…) is none.
         {defines + fmt::format(R"((?<kw>{0}{1}?)(?<sep>(?>(?<nq>{2})?\s*+{3}\s*+{4}(?<q>{2})?)))"
                                R"((?(<q>){5}|{6}{7}(?(<nq>)(?!\{{)(?:{8}|[^\r\n]+)|[^\r\n]+)))",
-                               key, tail, quote, separator, announcements, quoted_value, no_announcement, literal,
-                               number),
+                               key, tail, quote, separator, separator_announcements, quoted_value,
+                               no_separator_announcement, literal, number),
          "${kw}${sep}[REDACTED-SECRET]"},
         // An element named like a key word: its text goes.
         {defines + fmt::format(R"((?<tag><[^\s<>/"'=]*{0}[^\s<>/"'=]*(?:[^\S\r\n][^<>\r\n]*)?>)[^<\r\n]+)", key),
@@ -600,15 +608,15 @@ std::vector<Rule> build_rules() {
         // A key word, white space and the value: standing alone (bw) and bare, without "olarak", it keeps a plain
         // first word (a Turkish stem, ts, not a number); after "is" or "was" it keeps what a stem keeps. Lines that announce a value are passed over to the value
         // below them, which goes whatever it is.
-        // (a command line's option, "--password x", keeps nothing; a key word in a path's part,
+        // (a command line's option, "--password x", keeps nothing, a name alone on its line included; a key word in a path's part,
         // "/run/secrets/db_password mounted", takes nothing: no match starts inside it)
         {defines +
              fmt::format(
                  R"((?:[/\\](?:[A-Za-z0-9_.\-]|(?![\x00-\x7F])%w)*+(*SKIP)(*FAIL)|)"
                  R"((?:(?<=^-|^--|\s-|\s--)(?<opt>)|(?<!%w)(?<!^-|^--|\s-|\s--)(?<bw>)|(?<=_)|(?<=\p{{Ll}})(?=\p{{Lu}}))(?<kw>(?<nat>{0})|(?<ts>{1})|(?<pw>{13}(?!%w))|{2}))"
-                 R"((?<sep>\s++(?>(?<ann>(?:{10}(?:\r\n?|\n)\s*+)++)?)(?:(?<ol>{3})\s++|(?<is>{12})[^\S\r\n]++)?(?>(?<q>{4})?)))"
+                 R"((?<sep>\s++(?>(?<ann>(?:(?(<opt>)(?&ans)|{10})(?:\r\n?|\n)\s*+)++)?)(?:(?<ol>{3})\s++|(?<is>{12})[^\S\r\n]++)?(?>(?<q>{4})?)))"
                  R"((?![:=]|%%3[aAdD])(?={5})(?(<ann>)|(?(<is>)(?!{6})|(?(<bw>)(?(<nat>)|(?(<ol>)|(?(<ts>)(?!{6})|(?(<pw>)(?!{6})|(?!{7}))))))))"
-                 R"((?(<ann>)|(?(<ol>)|(?(<opt>)(?!{14})|(?!{9}|-[A-Za-z]))))){11}{8}))",
+                 R"((?(<ann>)|(?(<ol>)|(?(<opt>)(?!{14})|(?!{9}|-[A-Za-z]))))){15}{8}))",
                  "(?&infl)", "(?&stems)", "(?&eng)", word_pattern("olarak"), quote, word_char, plain_words, plain,
                  value, password_verbs(), announcer, no_announcement,
                  alternatives({word_pattern("is"), word_pattern("was")}),
@@ -619,7 +627,9 @@ std::vector<Rule> build_rules() {
                                  {"key", "pem", "crt", "cer", "csr", "der", "p12", "pfx", "jks", "pub"}),
                              word_end,
                              alternatives({word_pattern("via"), word_pattern("flag"), word_pattern("option"),
-                                           word_pattern("argument"), word_pattern("parameter")}))),
+                                           word_pattern("argument"), word_pattern("parameter")})),
+                 // (after an option, a name alone on its line is its value: "-storepass password")
+                 fmt::format("(?(<opt>){}|{})", no_separator_announcement, no_announcement)),
          "${kw}${sep}[REDACTED-SECRET]"},
         // Any other long digit run, taken as an identifier.
         // (not after a capital and "-": an error code, "HATA-12345")

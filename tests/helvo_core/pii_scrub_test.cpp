@@ -803,6 +803,20 @@ TEST(ScrubPii, ValuesOnTheNextLine) {
         {"a value that ends with a key word", "password: my token\nabc", "password: [REDACTED-SECRET]\nabc"},
         {"a scheme with its credential", "Authorization: Basic dXNlcjpwYXNz\nson",
          "Authorization: [REDACTED-SECRET]\nson"},
+        // A name alone right after a separator is its value (the commonest default passwords are key words); with
+        // a separator of its own it still announces the line below.
+        {"a key word as a setting's value", "ISC_PASSWORD=masterkey", "ISC_PASSWORD=[REDACTED-SECRET]"},
+        {"a capitalised key word", "AdminPassword=Password", "AdminPassword=[REDACTED-SECRET]"},
+        {"a Turkish key word after a pair", "Kullanıcı adı: hemsire, şifre: sifre",
+         "Kullanıcı adı: hemsire, şifre: [REDACTED-SECRET]"},
+        {"the last parameter of an address", "jdbc:postgresql://pg01/hbys?user=hbys&password=passkey",
+         "jdbc:postgresql://pg01/hbys?user=hbys&password=[REDACTED-SECRET]"},
+        {"a key word as the value, a line below", "password: token\nabc", "password: [REDACTED-SECRET]\nabc"},
+        {"a name with its own separator", "Şifre: Parola:\nKedi.42", "Şifre: Parola:\n[REDACTED-SECRET]"},
+        {"a key word as an option's value", "keytool -list -keystore lis.jks -storepass password",
+         "keytool -list -keystore lis.jks -storepass [REDACTED-SECRET]"},
+        {"an option's value a line below", "-storepass password\nabc", "-storepass [REDACTED-SECRET]\nabc"},
+        {"a key word after a key word is no option's", "Secret key\nKedi.42", "Secret key\n[REDACTED-SECRET]"},
     };
     expect_scrubbed(cases);
 }

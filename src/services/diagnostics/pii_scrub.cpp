@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <span>
 #include <tuple>
 #include <unordered_map>
@@ -951,6 +952,9 @@ struct Segment {
         std::size_t before_blanks = 0;
         bool announcers_known = false;
         std::vector<std::size_t> announcers;
+        // (those of `announcers` that are a name alone, no separator after it: on the line of another name's
+        // separator such a name is that name's value, "ISC_PASSWORD=masterkey")
+        std::vector<std::size_t> bare_names;
     };
     const Line& line_at(std::size_t pos) const {
         if (line_.start == std::string_view::npos || pos < line_.start || pos > line_.end) {
@@ -964,6 +968,7 @@ struct Segment {
                 --line_.before_blanks;
             line_.announcers_known = false;
             line_.announcers.clear();
+            line_.bare_names.clear();
         }
         return line_;
     }
@@ -1369,7 +1374,8 @@ void find_announcers(const Segment& seg, Segment::Line& line) {
         const std::size_t start = end - scheme.size();
         if (equals_ascii_caseless(s, start, scheme) && seg.no_word_before(start)) line.announcers.push_back(start);
     }
-    add_standing_key_words(seg, end, line.start, false, line.announcers);
+    add_standing_key_words(seg, end, line.start, false, line.bare_names);
+    line.announcers.insert(line.announcers.end(), line.bare_names.begin(), line.bare_names.end());
     for (std::string_view separator : separator_texts) {
         if (end - line.start < separator.size() || !equals_ascii_caseless(s, end - separator.size(), separator)) {
             continue;
@@ -1387,8 +1393,9 @@ void find_announcers(const Segment& seg, Segment::Line& line) {
 }
 
 // Where the line that starts at `pos` ends (its line break, or the segment's end where the text or its line ends)
-// when what stands from `pos` on announces a value; npos when it does not.
-std::size_t announcement_end(const Segment& seg, std::size_t pos) {
+// when what stands from `pos` on announces a value; npos when it does not. Right after a separator on its line
+// (`after_separator`), a name alone is the separator's value and announces none: "password=secret", "şifre: sifre".
+std::size_t announcement_end(const Segment& seg, std::size_t pos, bool after_separator = false) {
     const Segment::Line& line = seg.line_at(pos);
     if (line.end == seg.s.size() && seg.after_segment != no_char && !is_line_break(seg.after_segment)) {
         return std::string_view::npos;
@@ -1397,14 +1404,25 @@ std::size_t announcement_end(const Segment& seg, std::size_t pos) {
     if (!line.announcers_known) find_announcers(seg, seg.line_);
     const bool anywhere = is_line_break(seg.before(pos));
     for (const std::size_t start : line.announcers) {
-        if (anywhere ? start >= pos : start == pos) return line.end;
+        if (anywhere ? start >= pos : start == pos) {
+            if (!anywhere && after_separator &&
+                std::ranges::count(line.announcers, start) == std::ranges::count(line.bare_names, start)) {
+                continue;
+            }
+            return line.end;
+        }
     }
     return std::string_view::npos;
 }
 
-// Past the lines from `pos` that announce a value, each with its line break and the white space after it.
-std::size_t past_announcements(const Segment& seg, std::size_t pos, bool& passed) {
+// Past the lines from `pos` that announce a value, each with its line break and the white space after it (from
+// right after a separator: see announcement_end).
+std::size_t past_announcements(const Segment& seg, std::size_t pos, bool& passed, bool after_separator = false) {
     const std::string_view s = seg.s;
+    if (after_separator && !is_line_break(seg.before(pos)) &&
+        announcement_end(seg, pos, true) == std::string_view::npos) {
+        return pos;
+    }
     std::vector<std::size_t> walked;  // places passed over whose answer is the one found at the end
     std::size_t at = pos;
     for (;;) {
@@ -1471,7 +1489,8 @@ std::size_t json_number_end(const Segment& seg, std::size_t pos) {
 // value is none, nor is a literal; the member of a structure (`member`: its name was quoted) holding an object has
 // none, and one holding a number has just the number. Any other value runs to the end of its line.
 std::size_t unquoted_value_end(const Segment& seg, std::size_t pos, bool member) {
-    if (announcement_end(seg, pos) != std::string_view::npos || literal_at(seg, pos)) return std::string_view::npos;
+    if (announcement_end(seg, pos, true) != std::string_view::npos || literal_at(seg, pos))
+        return std::string_view::npos;
     if (member) {
         if (pos < seg.s.size() && seg.s[pos] == '{') return std::string_view::npos;
         if (const std::size_t number = json_number_end(seg, pos); number != std::string_view::npos) return number;
@@ -1538,7 +1557,7 @@ Match key_and_value(const Segment& seg, std::size_t from) {
         if (pos != separator) continue;
         pos = seg.skip_space(separator + separator_size);
         bool announced = false;
-        pos = past_announcements(seg, pos, announced);
+        pos = past_announcements(seg, pos, announced, true);
         const std::size_t quote_size = quote_length(s, pos);
         const std::size_t value_start = pos + quote_size;
         const std::size_t end = quote_size > 0 ? value_end(seg, value_start, quote_size)
@@ -1808,14 +1827,21 @@ bool option_names_no_secret(const Segment& seg, std::size_t pos) {
 }
 
 // `verbs_kept`: a value that starts with a password verb or an option ("-" and a letter) is none; `option`: nor is what an option names that is no
-// secret.
-SpacedValue spaced_value(const Segment& seg, std::size_t pos, Plain keeps, bool verbs_kept, bool option = false) {
+// secret; `after_option`: a name alone on the option's line is its value (see announcement_end).
+struct ValuePlace {
+    std::size_t value_pos = std::string_view::npos;
+    bool announced = false;
+    std::size_t after_olarak = std::string_view::npos;
+    std::size_t after_is = std::string_view::npos;
+};
+SpacedValue spaced_value(const Segment& seg, std::size_t pos, Plain keeps, bool verbs_kept, bool option = false,
+                         bool after_option = false) {
     const std::string_view s = seg.s;
     const std::size_t quote_size = quote_length(s, pos);
     const std::size_t start = pos + quote_size;
     if (starts_like_a_separator(s, start)) return {};  // rule 6's
     if (!word_starts_at(seg, start)) return {};
-    if (announcement_end(seg, start) != std::string_view::npos) return {};
+    if (announcement_end(seg, start, after_option) != std::string_view::npos) return {};
     if (verbs_kept && starts_with_password_verb(seg, start)) return {};
     // (nor, after a key word that is no option, a command line's next option: "server.key -out x")
     if (verbs_kept && seg.s[start] == '-' && start + 1 < seg.s.size() && is_ascii_letter(seg.s[start + 1])) return {};
@@ -1861,24 +1887,29 @@ Match key_space_value(const Segment& seg, std::size_t from) {
             ws = after_space;
             continue;
         }
-        // Lines below that announce a value are passed over to it, which goes whatever it is.
-        bool announced = false;
-        const std::size_t value_pos = past_announcements(seg, after_space, announced);
-        // "şifre olarak X": the value after "olarak", when there is one.
-        std::size_t after_olarak = std::string_view::npos;
-        if (const std::size_t olarak = folded_word_end(s, value_pos, "olarak");
-            olarak != std::string_view::npos && olarak < n && is_space(seg.at(olarak))) {
-            after_olarak = seg.skip_space(olarak);
-        }
-        // "password is X", "token was X": the value after the verb on its line, when it is no plain word or time.
-        std::size_t after_is = std::string_view::npos;
-        for (std::string_view verb : {std::string_view("is"), std::string_view("was")}) {
-            std::size_t at = folded_word_end(s, value_pos, verb);
-            if (at == std::string_view::npos) continue;
-            const std::size_t verb_end = at;
-            while (at < n && is_space(seg.at(at)) && !is_line_break(seg.at(at))) at += decode_at(s, at).length;
-            if (at > verb_end) after_is = at;
-        }
+        // Where the value may be, after a key word (or, `after_option`, after an option, whose value on its line
+        // is a name alone as well: "-storepass password").
+        const auto place_of_value = [&](bool after_option) {
+            ValuePlace place;
+            // Lines below that announce a value are passed over to it, which goes whatever it is.
+            place.value_pos = past_announcements(seg, after_space, place.announced, after_option);
+            // "şifre olarak X": the value after "olarak", when there is one.
+            if (const std::size_t olarak = folded_word_end(s, place.value_pos, "olarak");
+                olarak != std::string_view::npos && olarak < n && is_space(seg.at(olarak))) {
+                place.after_olarak = seg.skip_space(olarak);
+            }
+            // "password is X", "token was X": the value after the verb on its line, when it is no plain word or time.
+            for (std::string_view verb : {std::string_view("is"), std::string_view("was")}) {
+                std::size_t at = folded_word_end(s, place.value_pos, verb);
+                if (at == std::string_view::npos) continue;
+                const std::size_t verb_end = at;
+                while (at < n && is_space(seg.at(at)) && !is_line_break(seg.at(at))) at += decode_at(s, at).length;
+                if (at > verb_end) place.after_is = at;
+            }
+            return place;
+        };
+        const ValuePlace after_key = place_of_value(false);
+        std::optional<ValuePlace> after_option;
         // (the key words that end here lie in one name: a path's part or not)
         const bool path = in_a_path(seg, ws);
         for (std::size_t k = 0; k < count; ++k) {
@@ -1894,11 +1925,15 @@ Match key_space_value(const Segment& seg, std::size_t from) {
                 option = second == no_char || is_space(second) ||
                          (second == '-' && (seg.before(start - 2) == no_char || is_space(seg.before(start - 2))));
             }
+            if (option && !after_option) after_option = place_of_value(true);
+            const auto& [value_pos, announced, after_olarak, after_is] = option ? *after_option : after_key;
             SpacedValue value;
-            if (after_olarak != std::string_view::npos) value = spaced_value(seg, after_olarak, Plain::none, false);
+            if (after_olarak != std::string_view::npos) {
+                value = spaced_value(seg, after_olarak, Plain::none, false, false, option);
+            }
             if (after_is != std::string_view::npos) {
                 value = spaced_value(seg, after_is, announced ? Plain::none : Plain::words_and_times,
-                                     !option && !announced, option && !announced);
+                                     !option && !announced, option && !announced, option);
             }
             if (value.start == std::string_view::npos) {
                 const KeyForm form = starts[k].form;
@@ -1910,7 +1945,7 @@ Match key_space_value(const Segment& seg, std::size_t from) {
                                     : form == KeyForm::bare            ? Plain::words_and_numbers
                                     : form == KeyForm::stem            ? Plain::words_and_times
                                                                        : Plain::none;
-                value = spaced_value(seg, value_pos, keeps, !option && !announced, option && !announced);
+                value = spaced_value(seg, value_pos, keeps, !option && !announced, option && !announced, option);
             }
             if (value.start != std::string_view::npos) {
                 return {start, value.end, s.substr(start, value.start - start), secret_marker};
