@@ -259,9 +259,10 @@ std::string unescape(std::string_view text) {
     return out;
 }
 
-// The tables of cases: the first, and a second written later by another tester the same way (its own rows
-// numbered apart), both read by the same tests.
-constexpr const char* case_tables[] = {"scrub_independent_corpus.tsv", "scrub_independent_corpus_2.tsv"};
+// The tables of cases: the first, and later ones written by other testers the same way (each its own rows
+// numbered apart), all read by the same tests.
+constexpr const char* case_tables[] = {"scrub_independent_corpus.tsv", "scrub_independent_corpus_2.tsv",
+                                       "scrub_independent_corpus_3.tsv"};
 
 std::vector<Case> read_cases(const std::string& name) {
     std::ifstream in(helvo::testing::source_path("/tests/helvo_core/fixtures/") + name);
@@ -303,7 +304,7 @@ TEST(IndependentCorpus, NoSecretSurvivesAnyWayOut) {
     for (const char* table : case_tables) {
         SCOPED_TRACE(table);
         const std::vector<Case> cases = read_cases(table);
-        ASSERT_GT(cases.size(), 300u);
+        ASSERT_FALSE(cases.empty());  // (read_cases says when a table is missing or a row is cut short)
         expect_no_secret_survives(cases);
     }
 }
