@@ -278,9 +278,10 @@ std::vector<Rule> build_rules() {
     // (a tail that holds a setting's word is none: "key_size", "passwordMinLength")
     const std::string setting_part = fmt::format(
         R"((?:(?<=[_.\-0-9])|(?<=\p{{Ll}})(?=[A-Z])){}(?:(?=[_.\-0-9])|(?<=[a-z])(?=[A-Z])|(?![A-Za-z0-9_.\-])))",
-        ascii_caseless_alternatives({"size",   "ttl",    "length",  "len",     "min",      "max",     "count",
-                                     "secure", "expiry", "expires", "timeout", "attempts", "history", "lifetime",
-                                     "age",    "days",   "retries", "limit",   "strength", "error",   "exception"}));
+        ascii_caseless_alternatives({"size",     "ttl",      "length",    "len",     "min",       "max",
+                                     "count",    "secure",   "expiry",    "expires", "timeout",   "attempts",
+                                     "history",  "lifetime", "age",       "days",    "retries",   "limit",
+                                     "strength", "error",    "exception", "type",    "encryption"}));
     const std::string tail =
         fmt::format(R"((?:(?![A-Za-z0-9_.\-]*?{})(?:[0-9_.\-]|(?<=\p{{Ll}})[A-Z])[A-Za-z0-9_.\-]*+))", setting_part);
     // A quote: escaped by backslashes or not, as a JSON escape, or URL-encoded.
@@ -315,9 +316,11 @@ std::vector<Rule> build_rules() {
     const std::string separator_announcements = R"((?:(?&ans)(?:\r\n?|\n)\s*+)*+)";
     const std::string no_separator_announcement = R"((?!(?&ans)(?:[\r\n]|$)))";
     // A word that is no secret where a value would be, and a JSON number.
-    const std::string literal =
-        fmt::format(R"((?!{}(?=[\s,;}}\])&"'<]|$)|\[REDACTED-))",
-                    ascii_caseless_alternatives({"true", "false", "null", "none", "nil", "undefined", "yes", "no"}));
+    const std::string literal_words =
+        ascii_caseless_alternatives({"true", "false", "null", "none", "nil", "undefined", "yes", "no", "~"});
+    const std::string literal = fmt::format(R"((?!{}(?=[\s,;}}\])&"'<]|$)|\[REDACTED-))", literal_words);
+    // (the words alone, not a value masked already)
+    const std::string literal_word = fmt::format(R"((?!{}(?=[\s,;}}\])&"'<]|$)))", literal_words);
     const std::string number = R"((?:-?[0-9]+(?:\.[0-9]+)?(?:[eE][+\-]?[0-9]+)?(?=[ \t]*+(?:[,}\]\r\n]|$))))";
     // A value's first word, and where it ends.
     const std::string word_char = R"((?:[^\s",;}'\\]|\\+(?![\\"'])))";
@@ -615,7 +618,7 @@ std::vector<Rule> build_rules() {
                  R"((?:[/\\](?:[A-Za-z0-9_.\-]|(?![\x00-\x7F])%w)*+(*SKIP)(*FAIL)|)"
                  R"((?:(?<=^-|^--|\s-|\s--)(?<opt>)|(?<!%w)(?<!^-|^--|\s-|\s--)(?<bw>)|(?<=_)|(?<=\p{{Ll}})(?=\p{{Lu}}))(?<kw>(?<nat>{0})|(?<ts>{1})|(?<pw>{13}(?!%w))|{2}))"
                  R"((?<sep>\s++(?>(?<ann>(?:(?(<opt>)(?&ans)|{10})(?:\r\n?|\n)\s*+)++)?)(?:(?<ol>{3})\s++|(?<is>{12})[^\S\r\n]++)?(?>(?<q>{4})?)))"
-                 R"((?![:=]|%%3[aAdD])(?={5})(?(<ann>)|(?(<is>)(?!{6})|(?(<bw>)(?(<nat>)|(?(<ol>)|(?(<ts>)(?!{6})|(?(<pw>)(?!{6})|(?!{7}))))))))"
+                 R"((?![:=]|%%3[aAdD])(?={5})(?(<ann>)|(?(<is>)(?!{6}){16}|(?(<bw>)(?(<nat>)|(?(<ol>)|(?(<ts>)(?!{6}){16}|(?(<pw>)(?!{6}){16}|(?!{7}){16})))))))"
                  R"((?(<ann>)|(?(<ol>)|(?(<opt>)(?!{14})|(?!{9}|-[A-Za-z]))))){15}{8}))",
                  "(?&infl)", "(?&stems)", "(?&eng)", word_pattern("olarak"), quote, word_char, plain_words, plain,
                  value, password_verbs(), announcer, no_announcement,
@@ -629,7 +632,9 @@ std::vector<Rule> build_rules() {
                              alternatives({word_pattern("via"), word_pattern("flag"), word_pattern("option"),
                                            word_pattern("argument"), word_pattern("parameter")})),
                  // (after an option, a name alone on its line is its value: "-storepass password")
-                 fmt::format("(?(<opt>){}|{})", no_separator_announcement, no_announcement)),
+                 fmt::format("(?(<opt>){}|{})", no_separator_announcement, no_announcement),
+                 // (where a plain word is kept, so is a literal: "User may change password   Yes")
+                 literal_word),
          "${kw}${sep}[REDACTED-SECRET]"},
         // Any other long digit run, taken as an identifier.
         // (not after a capital and "-": an error code, "HATA-12345")

@@ -840,6 +840,10 @@ TEST(ScrubPii, MembersThatHoldNoSecretKeepTheirLine) {
         {"a word that begins like a literal", "password: truecrypt, nullable", "password: [REDACTED-SECRET]"},
         {"a number outside a structure", "pin: 4821, 7777", "pin: [REDACTED-SECRET]"},
         {"an array", R"({"password": ["a", "b"], "x": 1})", R"({"password": [REDACTED-SECRET])"},
+        {"YAML's null", "password: ~\ntoken: ~/x", "password: ~\ntoken: [REDACTED-SECRET]"},
+        // (after white space, where a plain word would be kept; an option takes whatever follows it)
+        {"a literal after white space", "User may change password      Yes", "User may change password      Yes"},
+        {"a literal after an option", "--password yes", "--password [REDACTED-SECRET]"},
     };
     expect_scrubbed(cases);
     // A key word whose name goes on with a setting's word names a setting, whatever it holds.
@@ -855,6 +859,8 @@ TEST(ScrubPii, MembersThatHoldNoSecretKeepTheirLine) {
          "password_sizeable=[REDACTED-SECRET]"},
         {"a setting's word before the key word", "max_password=Gizli.42", "max_password=[REDACTED-SECRET]"},
         {"an error's name", "KeyError: 'password'", "KeyError: 'password'"},
+        {"a token's kind", R"("token_type":"Bearer","expires_in":3600)", R"("token_type":"Bearer","expires_in":3600)"},
+        {"how passwords are kept", "password_encryption = scram-sha-256", "password_encryption = scram-sha-256"},
         {"a yes or no", "Access denied for user 'root'@'localhost' (using password: YES)",
          "Access denied for user 'root'@'localhost' (using password: YES)"},
     };

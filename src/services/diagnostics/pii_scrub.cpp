@@ -144,7 +144,7 @@
 //   6. K T? Q? \s* SEP \s* then a value                                            -> K, separator, [REDACTED-SECRET]
 //      T the rest of a longer name: (?:[0-9_.-]|(?<=\p{Ll})[A-Z])[A-Za-z0-9_.-]*  ("password1", "passwordConfirm",
 //      "PASSWORD_HBYS"; see key_word_with_tail_before). A tail holding a setting's word as a whole part of the
-//      name (setting_words: "key_size", "passwordMinLength", "cookie_secure") is none, in every rule that reads a
+//      name (setting_words: "key_size", "passwordMinLength", "cookie_secure", "token_type") is none, in every rule that reads a
 //      name's tail: (?![A-Za-z0-9_.-]*?(?:(?<=[_.\-0-9])|(?<=\p{Ll})(?=[A-Z]))WORD(?:(?=[_.\-0-9])|(?<=[a-z])
 //      (?=[A-Z])|(?![A-Za-z0-9_.-]))) before it, WORD in either ASCII case.
 //      K a key word (below), Q a quote: \\*["'], \\+u0022, \\+u0027, %22 or %27; SEP := => -> <- %3A %3D : = or
@@ -154,7 +154,7 @@
 //      A value that opens with a quote runs to the same quote written the same way and not after a backslash
 //      (JSON's \" inside a "…" value is the value's), or to EOL; any other value runs to EOL, whatever it holds,
 //      except: a line that announces a value is none, nor is a marker ("[REDACTED-") or a literal (true false null
-//      none nil undefined yes no, in either case, followed by white space, one of ,;}])&"'< or the end); the member of a
+//      none nil undefined yes no, in either case, or YAML's "~", followed by white space, one of ,;}])&"'< or the end); the member of a
 //      structure (K's name quoted) holding an object ("{") has none, and one holding a JSON number (before , } ]
 //      or EOL) just that.
 //   6x. <name …>value, the element's name holding a key word                      -> <name …>[REDACTED-SECRET]
@@ -167,7 +167,8 @@
 //       attached to a name ("refresh_token", "privateKey"). A bare key word standing alone (not inflected, no
 //       "olarak") keeps a value the program writes of itself: a first word in one letter case (\p{Ll}+ or \p{Lu}+,
 //       one of . : ) after it), a number or time (\d[\d.:/+TZ-]*; after a Turkish stem only a date or time, one
-//       with a mark: "şifre 1234" goes) or marks without a word character ("—", "->").
+//       with a mark: "şifre 1234" goes), marks without a word character ("—", "->") or a literal as in rule 6
+//       ("User may change password   Yes"); whatever keeps a first word keeps a literal.
 //       After "password", "passwd" or "passcode" a number goes as after a Turkish stem ("password 1234").
 //       After "is" or "was" and white space ("password is X"), the value keeps only what a Turkish stem keeps.
 //       A value that starts with : = %3A or %3D is rule 6's                        -> K, white space, [REDACTED-SECRET]
@@ -725,6 +726,9 @@ constexpr std::string_view setting_words[] = {
     // (and the name of an error: "KeyError: 'password'")
     "error",
     "exception",
+    // (what kind of key or token it is, and how a password is kept: "token_type", "password_encryption")
+    "type",
+    "encryption",
 };
 
 // The start of the last setting word that is a part of the name run [from, end) of `s`, or npos.
@@ -1443,12 +1447,12 @@ std::size_t past_announcements(const Segment& seg, std::size_t pos, bool& passed
 }
 
 // Whether a word that holds no secret stands at `pos` where a value would: true, false, null, none, nil,
-// undefined, yes or no ("(using password: YES)"), in either case, followed by white space, a mark that ends a value, or the end of the text; or a
-// marker of a value masked already ("[REDACTED-").
-bool literal_at(const Segment& seg, std::size_t pos) {
+// undefined, yes or no ("(using password: YES)"), in either case, or YAML's "~" (null), followed by white space, a mark that ends a value, or the end of the text; or a
+// marker of a value masked already ("[REDACTED-"), unless `or_marker` is false.
+bool literal_at(const Segment& seg, std::size_t pos, bool or_marker = true) {
     // (a value masked already: the text is scrubbed a second time, by the log file's writer after the held lines)
-    if (seg.s.substr(pos).starts_with("[REDACTED-")) return true;
-    for (std::string_view word : {"true", "false", "null", "none", "nil", "undefined", "yes", "no"}) {
+    if (or_marker && seg.s.substr(pos).starts_with("[REDACTED-")) return true;
+    for (std::string_view word : {"true", "false", "null", "none", "nil", "undefined", "yes", "no", "~"}) {
         if (!equals_ascii_caseless(seg.s, pos, word)) continue;
         const char32_t next = seg.at(pos + word.size());
         if (next == no_char || is_space(next) ||
@@ -1849,6 +1853,8 @@ SpacedValue spaced_value(const Segment& seg, std::size_t pos, Plain keeps, bool 
     if (keeps != Plain::none && plain_word(seg, start, first_word_end(seg, start), keeps == Plain::words_and_numbers)) {
         return {};
     }
+    // (nor, where a plain word is kept, a literal: "User may change password   Yes")
+    if (keeps != Plain::none && literal_at(seg, start, false)) return {};
     const std::size_t end = value_end(seg, start, quote_size);
     if (end == std::string_view::npos) return {};
     return {start, end};
