@@ -232,6 +232,11 @@ TEST(ScrubPii, SecretHeadersAndShortNamesWhateverTheValue) {
         cases.push_back({"a word after PIN", pin + " kilitli", pin + " kilitli"});
     }
     cases.push_back({"not a name of its own", "bypass ok, compass north, spin 3", "bypass ok, compass north, spin 3"});
+    // A directory's bind password, as its servers' and clients' settings name it.
+    cases.push_back({"a client's bind password", "bindpw Ldap_605", "bindpw [REDACTED-SECRET]"});
+    cases.push_back({"the root password, blanks between", "rootpw    {SSHA}x9Yz", "rootpw    [REDACTED-SECRET]"});
+    cases.push_back({"an authentication token's setting", "ldap_default_authtok = Sssd_604",
+                     "ldap_default_authtok = [REDACTED-SECRET]"});
     expect_scrubbed(cases);
 }
 

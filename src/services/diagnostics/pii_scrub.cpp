@@ -189,7 +189,8 @@
 // Key words are compared on folded letters: ASCII case, and the Turkish letters written as their Latin look-alikes (İ I
 // ı to i, ş to s, ç to c, ğ to g, ö to o, ü to u; also the Kelvin sign and the long s, which case-blind engines take
 // for k and s), so "ŞİFRE", "Şifre", "sifre" and "SIFRE" are one word. They are JSESSIONID, hazelcast.?sessionId,
-// sessionId, password, passwd, passphrase, passcode, pass, pwd, pw, requirepass, storepass, keypass, masterauth,
+// sessionId, password, passwd, passphrase, passcode, pass, pwd, pw, requirepass, storepass, keypass, bindpw, rootpw,
+// authtok ("ldap_default_authtok"), masterauth,
 // auth ("?auth=", npm's "_auth"), session_id, sig, signature, secret, token, the plurals passwords, passphrases, secrets, apikeys and api_keys (not
 // "tokens": a count), credentials, creds, apikey, api[_-]?key, key (standing alone or as the capitalised end of a name:
 // not in "monkey" or "Hotkey"), passkey, privatekey, secretkey, accesskey, masterkey, the headers whose whole value is
@@ -510,6 +511,10 @@ constexpr std::string_view bare_key_words[] = {
     "requirepass",
     "storepass",
     "keypass",
+    // a directory's bind password in the settings of its servers and clients
+    "bindpw",
+    "rootpw",
+    "authtok",
     // a URL's query and a service's own names for a credential
     "masterauth",
     "auth",
