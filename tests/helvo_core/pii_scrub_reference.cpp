@@ -322,6 +322,9 @@ std::vector<Rule> build_rules() {
     const std::string literal_words =
         ascii_caseless_alternatives({"true", "false", "null", "none", "nil", "undefined", "yes", "no", "~"});
     const std::string literal = fmt::format(R"((?!{}(?=[\s,;}}\])&"'<]|$)|\[REDACTED-))", literal_words);
+    // A file's path alone to the end of the line: where a file of secrets is, no secret itself.
+    const std::string file_path_alone =
+        R"((?!(?:~?/|[A-Za-z]:\\)(?:[A-Za-z0-9_.\-]++[/\\])++[A-Za-z0-9_.\-]++;?[ \t]*+(?=[\r\n]|$)))";
     // (the words alone, not a value masked already)
     const std::string literal_word = fmt::format(R"((?!{}(?=[\s,;}}\])&"'<]|$)))", literal_words);
     const std::string number = R"((?:-?[0-9]+(?:\.[0-9]+)?(?:[eE][+\-]?[0-9]+)?(?=[ \t]*+(?:[,}\]\r\n]|$))))";
@@ -600,9 +603,9 @@ std::vector<Rule> build_rules() {
         // structure (its name quoted) holding an object, or a number, keeps the rest of its line; a value that is
         // a literal (true, false, null…) is none.
         {defines + fmt::format(R"((?<kw>{0}{1}?)(?<sep>(?>(?<nq>{2})?\s*+{3}\s*+{4}(?<q>{2})?)))"
-                               R"((?(<q>){5}|{6}{7}(?(<nq>)(?!\{{)(?:{8}|[^\r\n]+)|[^\r\n]+)))",
+                               R"((?(<q>){5}|{6}{7}{9}(?(<nq>)(?!\{{)(?:{8}|[^\r\n]+)|[^\r\n]+)))",
                                key, tail, quote, separator, separator_announcements, quoted_value,
-                               no_separator_announcement, literal, number),
+                               no_separator_announcement, literal, number, file_path_alone),
          "${kw}${sep}[REDACTED-SECRET]"},
         // An element named like a key word: its text goes.
         {defines + fmt::format(R"((?<tag><[^\s<>/"'=]*{0}[^\s<>/"'=]*(?:[^\S\r\n][^<>\r\n]*)?>)[^<\r\n]+)", key),
@@ -635,7 +638,7 @@ std::vector<Rule> build_rules() {
                              alternatives({word_pattern("via"), word_pattern("flag"), word_pattern("option"),
                                            word_pattern("argument"), word_pattern("parameter")})),
                  // (after an option, a name alone on its line is its value: "-storepass password")
-                 fmt::format("(?(<opt>){}|{})", no_separator_announcement, no_announcement),
+                 fmt::format("(?(<opt>){}|{}(?(<q>)|{}))", no_separator_announcement, no_announcement, file_path_alone),
                  // (where a plain word is kept, so is a literal: "User may change password   Yes")
                  literal_word),
          "${kw}${sep}[REDACTED-SECRET]"},

@@ -1494,12 +1494,50 @@ std::size_t json_number_end(const Segment& seg, std::size_t pos) {
     return closes ? end : std::string_view::npos;
 }
 
+// Whether what stands from `pos` to the end of its line is a file's path alone (from "/", "~/" or a drive's "X:\",
+// names of [A-Za-z0-9_.-] after two separators or more, then ";" or not and blanks): the place of a file of secrets
+// ("ssl_certificate_key /etc/nginx/ssl/lis.key;", "LoadCredential=dbpass:/etc/lis/dbpass"), no secret itself.
+// (?:~?/|[A-Za-z]:\\)(?:[A-Za-z0-9_.\-]++[/\\])++[A-Za-z0-9_.\-]++;?[ \t]*+(?=[\r\n]|$)
+bool file_path_alone(const Segment& seg, std::size_t pos) {
+    const std::string_view s = seg.s;
+    const std::size_t end = seg.line_end(pos);
+    std::size_t at = pos;
+    if (at < end && s[at] == '~') ++at;
+    if (at < end && s[at] == '/') {
+        ++at;
+    } else if (at == pos && at + 2 < end && is_ascii_letter(s[at]) && s[at + 1] == ':' && s[at + 2] == '\\') {
+        at += 3;
+    } else {
+        return false;
+    }
+    bool inner_separator = false;
+    bool name = false;
+    for (; at < end; ++at) {
+        const char c = s[at];
+        if (c == '/' || c == '\\') {
+            if (!name) return false;
+            inner_separator = true;
+            name = false;
+        } else if (is_ascii_letter(c) || is_ascii_digit(c) || c == '_' || c == '.' || c == '-') {
+            name = true;
+        } else {
+            break;
+        }
+    }
+    if (!name || !inner_separator) return false;
+    if (at < end && s[at] == ';') ++at;
+    while (at < end && is_blank(s[at])) ++at;
+    return at == end;
+}
+
 // The end of a value of rule 6 that has no quote, at `pos`, or npos when there is none there: a line announcing a
-// value is none, nor is a literal; the member of a structure (`member`: its name was quoted) holding an object has
+// value is none, nor is a literal, nor a file's path alone; the member of a structure (`member`: its name was quoted) holding an object has
 // none, and one holding a number has just the number. Any other value runs to the end of its line.
 std::size_t unquoted_value_end(const Segment& seg, std::size_t pos, bool member) {
-    if (announcement_end(seg, pos, true) != std::string_view::npos || literal_at(seg, pos))
+    if (announcement_end(seg, pos, true) != std::string_view::npos || literal_at(seg, pos) ||
+        file_path_alone(seg, pos)) {
         return std::string_view::npos;
+    }
     if (member) {
         if (pos < seg.s.size() && seg.s[pos] == '{') return std::string_view::npos;
         if (const std::size_t number = json_number_end(seg, pos); number != std::string_view::npos) return number;
@@ -1855,6 +1893,8 @@ SpacedValue spaced_value(const Segment& seg, std::size_t pos, Plain keeps, bool 
     // (nor, after a key word that is no option, a command line's next option: "server.key -out x")
     if (verbs_kept && seg.s[start] == '-' && start + 1 < seg.s.size() && is_ascii_letter(seg.s[start + 1])) return {};
     if (option && option_names_no_secret(seg, start)) return {};
+    // (nor, after a key word that is no option, a file's path alone: "auth-user-pass /etc/openvpn/creds.txt")
+    if (!after_option && quote_size == 0 && file_path_alone(seg, start)) return {};
     if (keeps != Plain::none && plain_word(seg, start, first_word_end(seg, start), keeps == Plain::words_and_numbers)) {
         return {};
     }
