@@ -135,6 +135,9 @@ std::string english_key_words() {
                                   "requirepass",
                                   "storepass",
                                   "keypass",
+                                  "bindpw",
+                                  "rootpw",
+                                  "authtok",
                                   "masterauth",
                                   "auth",
                                   "session_id",
@@ -295,9 +298,10 @@ std::vector<Rule> build_rules() {
     // (a tail that holds a setting's word is none: "key_size", "passwordMinLength")
     const std::string setting_part = fmt::format(
         R"((?:(?<=[_.\-0-9])|(?<=\p{{Ll}})(?=[A-Z])){}(?:(?=[_.\-0-9])|(?<=[a-z])(?=[A-Z])|(?![A-Za-z0-9_.\-])))",
-        ascii_caseless_alternatives({"size",   "ttl",    "length",  "len",     "min",      "max",     "count",
-                                     "secure", "expiry", "expires", "timeout", "attempts", "history", "lifetime",
-                                     "age",    "days",   "retries", "limit",   "strength", "error",   "exception"}));
+        ascii_caseless_alternatives({"size",     "ttl",      "length",    "len",     "min",       "max",
+                                     "count",    "secure",   "expiry",    "expires", "timeout",   "attempts",
+                                     "history",  "lifetime", "age",       "days",    "retries",   "limit",
+                                     "strength", "error",    "exception", "type",    "encryption"}));
     const std::string tail =
         fmt::format(R"((?:(?![A-Za-z0-9_.\-]*?{})(?:[0-9_.\-]|(?<=\p{{Ll}})[A-Z])[A-Za-z0-9_.\-]*+))", setting_part);
     // A quote: escaped by backslashes or not, as a JSON escape, or URL-encoded.
@@ -314,19 +318,32 @@ std::vector<Rule> build_rules() {
     const std::string announcer_body =
         fmt::format(R"((?:(?<=[\r\n])[^\r\n]*?)?(?:{0}{1}(?:{2}?{3}?[ \t]*+{4})?[ \t]*+|(?<!%w){5}[ \t]*+))", standing,
                     key, tail, quote, separator, schemes);
+    // Right after a separator on its line, a name alone is the separator's value: it announces only with a
+    // separator of its own, or as a scheme.
+    const std::string after_separator_body =
+        fmt::format(R"((?:(?<=[\r\n])(?&an)|(?<![\r\n])(?:{0}{1}{2}?{3}?[ \t]*+{4}[ \t]*+|(?<!%w){5}[ \t]*+)))",
+                    standing, key, tail, quote, separator, schemes);
     const std::string defines = fmt::format(
         "(?(DEFINE)(?<infl>{})(?<stems>{})(?<eng>{})(?<key>(?&infl)|(?&eng)|(?&stems))"
-        "(?<an>{}))",
-        inflected_key_word_forms(), turkish_stems(), english_key_words(), announcer_body);
+        "(?<an>{})(?<ans>{}))",
+        inflected_key_word_forms(), turkish_stems(), english_key_words(), announcer_body, after_separator_body);
     const std::string announcer = "(?&an)";
     // lines of announcements, each with its line break and the white space after it
     const std::string announcements = fmt::format(R"((?:{}(?:\r\n?|\n)\s*+)*+)", announcer);
     // an announcement where a value would start, with no value after it on its line
     const std::string no_announcement = fmt::format(R"((?!{}(?:[\r\n]|$)))", announcer);
+    // the same, from right after a separator
+    const std::string separator_announcements = R"((?:(?&ans)(?:\r\n?|\n)\s*+)*+)";
+    const std::string no_separator_announcement = R"((?!(?&ans)(?:[\r\n]|$)))";
     // A word that is no secret where a value would be, and a JSON number.
-    const std::string literal =
-        fmt::format(R"((?!{}(?=[\s,;}}\])&"'<]|$)|\[REDACTED-))",
-                    ascii_caseless_alternatives({"true", "false", "null", "none", "nil", "undefined", "yes", "no"}));
+    const std::string literal_words =
+        ascii_caseless_alternatives({"true", "false", "null", "none", "nil", "undefined", "yes", "no", "~"});
+    const std::string literal = fmt::format(R"((?!{}(?=[\s,;}}\])&"'<]|$)|\[REDACTED-))", literal_words);
+    // A file's path alone to the end of the line: where a file of secrets is, no secret itself.
+    const std::string file_path_alone =
+        R"((?!(?:~?/|[A-Za-z]:\\)(?:[A-Za-z0-9_.\-]++[/\\])++[A-Za-z0-9_.\-]++;?[ \t]*+(?=[\r\n]|$)))";
+    // (the words alone, not a value masked already)
+    const std::string literal_word = fmt::format(R"((?!{}(?=[\s,;}}\])&"'<]|$)))", literal_words);
     const std::string number = R"((?:-?[0-9]+(?:\.[0-9]+)?(?:[eE][+\-]?[0-9]+)?(?=[ \t]*+(?:[,}\]\r\n]|$))))";
     // A value's first word, and where it ends.
     const std::string word_char = R"((?:[^\s",;}'\\]|\\+(?![\\"'])))";
@@ -675,9 +692,9 @@ std::vector<Rule> build_rules() {
         // structure (its name quoted) holding an object, or a number, keeps the rest of its line; a value that is
         // a literal (true, false, null…) is none.
         {defines + fmt::format(R"((?<kw>{0}{1}?)(?<sep>(?>(?<nq>{2})?\s*+{3}\s*+{4}(?<q>{2})?)))"
-                               R"((?(<q>){5}|{6}{7}(?(<nq>)(?!\{{)(?:{8}|[^\r\n]+)|[^\r\n]+)))",
-                               key, tail, quote, separator, announcements, quoted_value, no_announcement, literal,
-                               number),
+                               R"((?(<q>){5}|{6}{7}{9}(?(<nq>)(?!\{{)(?:{8}|[^\r\n]+)|[^\r\n]+)))",
+                               key, tail, quote, separator, separator_announcements, quoted_value,
+                               no_separator_announcement, literal, number, file_path_alone),
          "${kw}${sep}[REDACTED-SECRET]"},
         // An element named like a key word: its text goes.
         {defines + fmt::format(R"((?<tag><[^\s<>/"'=]*{0}[^\s<>/"'=]*(?:[^\S\r\n][^<>\r\n]*)?>)[^<\r\n]+)", key),
@@ -689,15 +706,15 @@ std::vector<Rule> build_rules() {
         // A key word, white space and the value: standing alone (bw) and bare, without "olarak", it keeps a plain
         // first word (a Turkish stem, ts, not a number); after "is" or "was" it keeps what a stem keeps. Lines that announce a value are passed over to the value
         // below them, which goes whatever it is.
-        // (a command line's option, "--password x", keeps nothing; a key word in a path's part,
+        // (a command line's option, "--password x", keeps nothing, a name alone on its line included; a key word in a path's part,
         // "/run/secrets/db_password mounted", takes nothing: no match starts inside it)
         {defines +
              fmt::format(
                  R"((?:[/\\](?:[A-Za-z0-9_.\-]|(?![\x00-\x7F])%w)*+(*SKIP)(*FAIL)|)"
                  R"((?:(?<=^-|^--|\s-|\s--)(?<opt>)|(?<!%w)(?<!^-|^--|\s-|\s--)(?<bw>)|(?<=_)|(?<=\p{{Ll}})(?=\p{{Lu}}))(?<kw>(?<nat>{0})|(?<ts>{1})|(?<pw>{13}(?!%w))|{2}))"
-                 R"((?<sep>\s++(?>(?<ann>(?:{10}(?:\r\n?|\n)\s*+)++)?)(?:(?<ol>{3})\s++|(?<is>{12})[^\S\r\n]++)?(?>(?<q>{4})?)))"
-                 R"((?![:=]|%%3[aAdD])(?={5})(?(<ann>)|(?(<is>)(?!{6})|(?(<bw>)(?(<nat>)|(?(<ol>)|(?(<ts>)(?!{6})|(?(<pw>)(?!{6})|(?!{7}))))))))"
-                 R"((?(<ann>)|(?(<ol>)|(?(<opt>)(?!{14})|(?!{9}|-[A-Za-z]))))){11}{8}))",
+                 R"((?<sep>\s++(?>(?<ann>(?:(?(<opt>)(?&ans)|{10})(?:\r\n?|\n)\s*+)++)?)(?:(?<ol>{3})\s++|(?<is>{12})[^\S\r\n]++)?(?>(?<q>{4})?)))"
+                 R"((?![:=]|%%3[aAdD])(?={5})(?(<ann>)|(?(<is>)(?!{6}){16}|(?(<bw>)(?(<nat>)|(?(<ol>)|(?(<ts>)(?!{6}){16}|(?(<pw>)(?!{6}){16}|(?!{7}){16})))))))"
+                 R"((?(<ann>)|(?(<ol>)|(?(<opt>)(?!{14})|(?!{9}|-[A-Za-z]))))){15}{8}))",
                  "(?&infl)", "(?&stems)", "(?&eng)", word_pattern("olarak"), quote, word_char, plain_words, plain,
                  value, password_verbs(), announcer, no_announcement,
                  alternatives({word_pattern("is"), word_pattern("was")}),
@@ -708,7 +725,11 @@ std::vector<Rule> build_rules() {
                                  {"key", "pem", "crt", "cer", "csr", "der", "p12", "pfx", "jks", "pub"}),
                              word_end,
                              alternatives({word_pattern("via"), word_pattern("flag"), word_pattern("option"),
-                                           word_pattern("argument"), word_pattern("parameter")}))),
+                                           word_pattern("argument"), word_pattern("parameter")})),
+                 // (after an option, a name alone on its line is its value: "-storepass password")
+                 fmt::format("(?(<opt>){}|{}(?(<q>)|{}))", no_separator_announcement, no_announcement, file_path_alone),
+                 // (where a plain word is kept, so is a literal: "User may change password   Yes")
+                 literal_word),
          "${kw}${sep}[REDACTED-SECRET]"},
         // Any other long digit run, taken as an identifier.
         // (not after a capital and "-": an error code, "HATA-12345")

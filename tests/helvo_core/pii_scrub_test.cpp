@@ -232,6 +232,11 @@ TEST(ScrubPii, SecretHeadersAndShortNamesWhateverTheValue) {
         cases.push_back({"a word after PIN", pin + " kilitli", pin + " kilitli"});
     }
     cases.push_back({"not a name of its own", "bypass ok, compass north, spin 3", "bypass ok, compass north, spin 3"});
+    // A directory's bind password, as its servers' and clients' settings name it.
+    cases.push_back({"a client's bind password", "bindpw Ldap_605", "bindpw [REDACTED-SECRET]"});
+    cases.push_back({"the root password, blanks between", "rootpw    {SSHA}x9Yz", "rootpw    [REDACTED-SECRET]"});
+    cases.push_back({"an authentication token's setting", "ldap_default_authtok = Sssd_604",
+                     "ldap_default_authtok = [REDACTED-SECRET]"});
     expect_scrubbed(cases);
 }
 
@@ -864,6 +869,15 @@ TEST(ScrubPii, TellingWhatHappenedToAPasswordKeepsTheSentence) {
     cases.push_back({"a path's part", "/run/secrets/db_password mounted, C:\\gizli\\şifre dosyası",
                      "/run/secrets/db_password mounted, C:\\gizli\\şifre dosyası"});
     cases.push_back({"a key word after a path", "/run/x password Kedi77", "/run/x password [REDACTED-SECRET]"});
+    // A file's path alone as the value names where the secret is kept, not the secret; anything more is a value.
+    for (std::string_view line :
+         {"ssl_certificate_key /etc/nginx/ssl/lis.key;", "auth-user-pass /etc/openvpn/creds.txt",
+          "LoadCredential=dbpass:/etc/lis/dbpass", "password_file = ~/.lis/pw", "token: C:\\LIS\\token.txt"}) {
+        cases.push_back({"a file's path alone", std::string(line), std::string(line)});
+    }
+    cases.push_back({"a path and more", "password=/etc/x/y z", "password=[REDACTED-SECRET]"});
+    cases.push_back({"one part alone", "password=/Kedi77", "password=[REDACTED-SECRET]"});
+    cases.push_back({"an option's path", "-storepass /x/y", "-storepass [REDACTED-SECRET]"});
     // A form's label: a word in brackets after the key word.
     cases.push_back({"a label in brackets", "Şifre (tekrar)\nPAROLA (YENİ)", "Şifre (tekrar)\nPAROLA (YENİ)"});
     cases.push_back({"a value in brackets", "şifre (Kedi77)", "şifre [REDACTED-SECRET]"});
@@ -927,6 +941,20 @@ TEST(ScrubPii, ValuesOnTheNextLine) {
         {"a value that ends with a key word", "password: my token\nabc", "password: [REDACTED-SECRET]\nabc"},
         {"a scheme with its credential", "Authorization: Basic dXNlcjpwYXNz\nson",
          "Authorization: [REDACTED-SECRET]\nson"},
+        // A name alone right after a separator is its value (the commonest default passwords are key words); with
+        // a separator of its own it still announces the line below.
+        {"a key word as a setting's value", "ISC_PASSWORD=masterkey", "ISC_PASSWORD=[REDACTED-SECRET]"},
+        {"a capitalised key word", "AdminPassword=Password", "AdminPassword=[REDACTED-SECRET]"},
+        {"a Turkish key word after a pair", "Kullanıcı adı: hemsire, şifre: sifre",
+         "Kullanıcı adı: hemsire, şifre: [REDACTED-SECRET]"},
+        {"the last parameter of an address", "jdbc:postgresql://pg01/hbys?user=hbys&password=passkey",
+         "jdbc:postgresql://pg01/hbys?user=hbys&password=[REDACTED-SECRET]"},
+        {"a key word as the value, a line below", "password: token\nabc", "password: [REDACTED-SECRET]\nabc"},
+        {"a name with its own separator", "Şifre: Parola:\nKedi.42", "Şifre: Parola:\n[REDACTED-SECRET]"},
+        {"a key word as an option's value", "keytool -list -keystore lis.jks -storepass password",
+         "keytool -list -keystore lis.jks -storepass [REDACTED-SECRET]"},
+        {"an option's value a line below", "-storepass password\nabc", "-storepass [REDACTED-SECRET]\nabc"},
+        {"a key word after a key word is no option's", "Secret key\nKedi.42", "Secret key\n[REDACTED-SECRET]"},
     };
     expect_scrubbed(cases);
 }
@@ -950,6 +978,10 @@ TEST(ScrubPii, MembersThatHoldNoSecretKeepTheirLine) {
         {"a word that begins like a literal", "password: truecrypt, nullable", "password: [REDACTED-SECRET]"},
         {"a number outside a structure", "pin: 4821, 7777", "pin: [REDACTED-SECRET]"},
         {"an array", R"({"password": ["a", "b"], "x": 1})", R"({"password": [REDACTED-SECRET])"},
+        {"YAML's null", "password: ~\ntoken: ~/x", "password: ~\ntoken: [REDACTED-SECRET]"},
+        // (after white space, where a plain word would be kept; an option takes whatever follows it)
+        {"a literal after white space", "User may change password      Yes", "User may change password      Yes"},
+        {"a literal after an option", "--password yes", "--password [REDACTED-SECRET]"},
     };
     expect_scrubbed(cases);
     // A key word whose name goes on with a setting's word names a setting, whatever it holds.
@@ -965,6 +997,8 @@ TEST(ScrubPii, MembersThatHoldNoSecretKeepTheirLine) {
          "password_sizeable=[REDACTED-SECRET]"},
         {"a setting's word before the key word", "max_password=Gizli.42", "max_password=[REDACTED-SECRET]"},
         {"an error's name", "KeyError: 'password'", "KeyError: 'password'"},
+        {"a token's kind", R"("token_type":"Bearer","expires_in":3600)", R"("token_type":"Bearer","expires_in":3600)"},
+        {"how passwords are kept", "password_encryption = scram-sha-256", "password_encryption = scram-sha-256"},
         {"a yes or no", "Access denied for user 'root'@'localhost' (using password: YES)",
          "Access denied for user 'root'@'localhost' (using password: YES)"},
     };

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <span>
 #include <tuple>
 #include <unordered_map>
@@ -166,7 +167,7 @@
 //   6. K T? Q? \s* SEP \s* then a value                                            -> K, separator, [REDACTED-SECRET]
 //      T the rest of a longer name: (?:[0-9_.-]|(?<=\p{Ll})[A-Z])[A-Za-z0-9_.-]*  ("password1", "passwordConfirm",
 //      "PASSWORD_HBYS"; see key_word_with_tail_before). A tail holding a setting's word as a whole part of the
-//      name (setting_words: "key_size", "passwordMinLength", "cookie_secure") is none, in every rule that reads a
+//      name (setting_words: "key_size", "passwordMinLength", "cookie_secure", "token_type") is none, in every rule that reads a
 //      name's tail: (?![A-Za-z0-9_.-]*?(?:(?<=[_.\-0-9])|(?<=\p{Ll})(?=[A-Z]))WORD(?:(?=[_.\-0-9])|(?<=[a-z])
 //      (?=[A-Z])|(?![A-Za-z0-9_.-]))) before it, WORD in either ASCII case.
 //      K a key word (below), Q a quote: \\*["'], \\+u0022, \\+u0027, %22 or %27; SEP := => -> <- %3A %3D : = or
@@ -176,7 +177,7 @@
 //      A value that opens with a quote runs to the same quote written the same way and not after a backslash
 //      (JSON's \" inside a "…" value is the value's), or to EOL; any other value runs to EOL, whatever it holds,
 //      except: a line that announces a value is none, nor is a marker ("[REDACTED-") or a literal (true false null
-//      none nil undefined yes no, in either case, followed by white space, one of ,;}])&"'< or the end); the member of a
+//      none nil undefined yes no, in either case, or YAML's "~", followed by white space, one of ,;}])&"'< or the end); the member of a
 //      structure (K's name quoted) holding an object ("{") has none, and one holding a JSON number (before , } ]
 //      or EOL) just that.
 //   6x. <name …>value, the element's name holding a key word                      -> <name …>[REDACTED-SECRET]
@@ -189,7 +190,8 @@
 //       attached to a name ("refresh_token", "privateKey"). A bare key word standing alone (not inflected, no
 //       "olarak") keeps a value the program writes of itself: a first word in one letter case (\p{Ll}+ or \p{Lu}+,
 //       one of . : ) after it), a number or time (\d[\d.:/+TZ-]*; after a Turkish stem only a date or time, one
-//       with a mark: "şifre 1234" goes) or marks without a word character ("—", "->").
+//       with a mark: "şifre 1234" goes), marks without a word character ("—", "->") or a literal as in rule 6
+//       ("User may change password   Yes"); whatever keeps a first word keeps a literal.
 //       After "password", "passwd" or "passcode" a number goes as after a Turkish stem ("password 1234").
 //       After "is" or "was" and white space ("password is X"), the value keeps only what a Turkish stem keeps.
 //       A value that starts with : = %3A or %3D is rule 6's                        -> K, white space, [REDACTED-SECRET]
@@ -210,7 +212,8 @@
 // Key words are compared on folded letters: ASCII case, and the Turkish letters written as their Latin look-alikes (İ I
 // ı to i, ş to s, ç to c, ğ to g, ö to o, ü to u; also the Kelvin sign and the long s, which case-blind engines take
 // for k and s), so "ŞİFRE", "Şifre", "sifre" and "SIFRE" are one word. They are JSESSIONID, hazelcast.?sessionId,
-// sessionId, password, passwd, passphrase, passcode, pass, pwd, pw, requirepass, storepass, keypass, masterauth,
+// sessionId, password, passwd, passphrase, passcode, pass, pwd, pw, requirepass, storepass, keypass, bindpw, rootpw,
+// authtok ("ldap_default_authtok"), masterauth,
 // auth ("?auth=", npm's "_auth"), session_id, sig, signature, secret, token, the plurals passwords, passphrases, secrets, apikeys and api_keys (not
 // "tokens": a count), credentials, creds, apikey, api[_-]?key, key (standing alone or as the capitalised end of a name:
 // not in "monkey" or "Hotkey"), passkey, privatekey, secretkey, accesskey, masterkey, the headers whose whole value is
@@ -531,6 +534,10 @@ constexpr std::string_view bare_key_words[] = {
     "requirepass",
     "storepass",
     "keypass",
+    // a directory's bind password in the settings of its servers and clients
+    "bindpw",
+    "rootpw",
+    "authtok",
     // a URL's query and a service's own names for a credential
     "masterauth",
     "auth",
@@ -747,6 +754,9 @@ constexpr std::string_view setting_words[] = {
     // (and the name of an error: "KeyError: 'password'")
     "error",
     "exception",
+    // (what kind of key or token it is, and how a password is kept: "token_type", "password_encryption")
+    "type",
+    "encryption",
 };
 
 // The start of the last setting word that is a part of the name run [from, end) of `s`, or npos.
@@ -974,6 +984,9 @@ struct Segment {
         std::size_t before_blanks = 0;
         bool announcers_known = false;
         std::vector<std::size_t> announcers;
+        // (those of `announcers` that are a name alone, no separator after it: on the line of another name's
+        // separator such a name is that name's value, "ISC_PASSWORD=masterkey")
+        std::vector<std::size_t> bare_names;
     };
     const Line& line_at(std::size_t pos) const {
         if (line_.start == std::string_view::npos || pos < line_.start || pos > line_.end) {
@@ -987,6 +1000,7 @@ struct Segment {
                 --line_.before_blanks;
             line_.announcers_known = false;
             line_.announcers.clear();
+            line_.bare_names.clear();
         }
         return line_;
     }
@@ -1392,7 +1406,8 @@ void find_announcers(const Segment& seg, Segment::Line& line) {
         const std::size_t start = end - scheme.size();
         if (equals_ascii_caseless(s, start, scheme) && seg.no_word_before(start)) line.announcers.push_back(start);
     }
-    add_standing_key_words(seg, end, line.start, false, line.announcers);
+    add_standing_key_words(seg, end, line.start, false, line.bare_names);
+    line.announcers.insert(line.announcers.end(), line.bare_names.begin(), line.bare_names.end());
     for (std::string_view separator : separator_texts) {
         if (end - line.start < separator.size() || !equals_ascii_caseless(s, end - separator.size(), separator)) {
             continue;
@@ -1410,8 +1425,9 @@ void find_announcers(const Segment& seg, Segment::Line& line) {
 }
 
 // Where the line that starts at `pos` ends (its line break, or the segment's end where the text or its line ends)
-// when what stands from `pos` on announces a value; npos when it does not.
-std::size_t announcement_end(const Segment& seg, std::size_t pos) {
+// when what stands from `pos` on announces a value; npos when it does not. Right after a separator on its line
+// (`after_separator`), a name alone is the separator's value and announces none: "password=secret", "şifre: sifre".
+std::size_t announcement_end(const Segment& seg, std::size_t pos, bool after_separator = false) {
     const Segment::Line& line = seg.line_at(pos);
     if (line.end == seg.s.size() && seg.after_segment != no_char && !is_line_break(seg.after_segment)) {
         return std::string_view::npos;
@@ -1420,14 +1436,25 @@ std::size_t announcement_end(const Segment& seg, std::size_t pos) {
     if (!line.announcers_known) find_announcers(seg, seg.line_);
     const bool anywhere = is_line_break(seg.before(pos));
     for (const std::size_t start : line.announcers) {
-        if (anywhere ? start >= pos : start == pos) return line.end;
+        if (anywhere ? start >= pos : start == pos) {
+            if (!anywhere && after_separator &&
+                std::ranges::count(line.announcers, start) == std::ranges::count(line.bare_names, start)) {
+                continue;
+            }
+            return line.end;
+        }
     }
     return std::string_view::npos;
 }
 
-// Past the lines from `pos` that announce a value, each with its line break and the white space after it.
-std::size_t past_announcements(const Segment& seg, std::size_t pos, bool& passed) {
+// Past the lines from `pos` that announce a value, each with its line break and the white space after it (from
+// right after a separator: see announcement_end).
+std::size_t past_announcements(const Segment& seg, std::size_t pos, bool& passed, bool after_separator = false) {
     const std::string_view s = seg.s;
+    if (after_separator && !is_line_break(seg.before(pos)) &&
+        announcement_end(seg, pos, true) == std::string_view::npos) {
+        return pos;
+    }
     std::vector<std::size_t> walked;  // places passed over whose answer is the one found at the end
     std::size_t at = pos;
     for (;;) {
@@ -1448,12 +1475,12 @@ std::size_t past_announcements(const Segment& seg, std::size_t pos, bool& passed
 }
 
 // Whether a word that holds no secret stands at `pos` where a value would: true, false, null, none, nil,
-// undefined, yes or no ("(using password: YES)"), in either case, followed by white space, a mark that ends a value, or the end of the text; or a
-// marker of a value masked already ("[REDACTED-").
-bool literal_at(const Segment& seg, std::size_t pos) {
+// undefined, yes or no ("(using password: YES)"), in either case, or YAML's "~" (null), followed by white space, a mark that ends a value, or the end of the text; or a
+// marker of a value masked already ("[REDACTED-"), unless `or_marker` is false.
+bool literal_at(const Segment& seg, std::size_t pos, bool or_marker = true) {
     // (a value masked already: the text is scrubbed a second time, by the log file's writer after the held lines)
-    if (seg.s.substr(pos).starts_with("[REDACTED-")) return true;
-    for (std::string_view word : {"true", "false", "null", "none", "nil", "undefined", "yes", "no"}) {
+    if (or_marker && seg.s.substr(pos).starts_with("[REDACTED-")) return true;
+    for (std::string_view word : {"true", "false", "null", "none", "nil", "undefined", "yes", "no", "~"}) {
         if (!equals_ascii_caseless(seg.s, pos, word)) continue;
         const char32_t next = seg.at(pos + word.size());
         if (next == no_char || is_space(next) ||
@@ -1490,11 +1517,50 @@ std::size_t json_number_end(const Segment& seg, std::size_t pos) {
     return closes ? end : std::string_view::npos;
 }
 
+// Whether what stands from `pos` to the end of its line is a file's path alone (from "/", "~/" or a drive's "X:\",
+// names of [A-Za-z0-9_.-] after two separators or more, then ";" or not and blanks): the place of a file of secrets
+// ("ssl_certificate_key /etc/nginx/ssl/lis.key;", "LoadCredential=dbpass:/etc/lis/dbpass"), no secret itself.
+// (?:~?/|[A-Za-z]:\\)(?:[A-Za-z0-9_.\-]++[/\\])++[A-Za-z0-9_.\-]++;?[ \t]*+(?=[\r\n]|$)
+bool file_path_alone(const Segment& seg, std::size_t pos) {
+    const std::string_view s = seg.s;
+    const std::size_t end = seg.line_end(pos);
+    std::size_t at = pos;
+    if (at < end && s[at] == '~') ++at;
+    if (at < end && s[at] == '/') {
+        ++at;
+    } else if (at == pos && at + 2 < end && is_ascii_letter(s[at]) && s[at + 1] == ':' && s[at + 2] == '\\') {
+        at += 3;
+    } else {
+        return false;
+    }
+    bool inner_separator = false;
+    bool name = false;
+    for (; at < end; ++at) {
+        const char c = s[at];
+        if (c == '/' || c == '\\') {
+            if (!name) return false;
+            inner_separator = true;
+            name = false;
+        } else if (is_ascii_letter(c) || is_ascii_digit(c) || c == '_' || c == '.' || c == '-') {
+            name = true;
+        } else {
+            break;
+        }
+    }
+    if (!name || !inner_separator) return false;
+    if (at < end && s[at] == ';') ++at;
+    while (at < end && is_blank(s[at])) ++at;
+    return at == end;
+}
+
 // The end of a value of rule 6 that has no quote, at `pos`, or npos when there is none there: a line announcing a
-// value is none, nor is a literal; the member of a structure (`member`: its name was quoted) holding an object has
+// value is none, nor is a literal, nor a file's path alone; the member of a structure (`member`: its name was quoted) holding an object has
 // none, and one holding a number has just the number. Any other value runs to the end of its line.
 std::size_t unquoted_value_end(const Segment& seg, std::size_t pos, bool member) {
-    if (announcement_end(seg, pos) != std::string_view::npos || literal_at(seg, pos)) return std::string_view::npos;
+    if (announcement_end(seg, pos, true) != std::string_view::npos || literal_at(seg, pos) ||
+        file_path_alone(seg, pos)) {
+        return std::string_view::npos;
+    }
     if (member) {
         if (pos < seg.s.size() && seg.s[pos] == '{') return std::string_view::npos;
         if (const std::size_t number = json_number_end(seg, pos); number != std::string_view::npos) return number;
@@ -1561,7 +1627,7 @@ Match key_and_value(const Segment& seg, std::size_t from) {
         if (pos != separator) continue;
         pos = seg.skip_space(separator + separator_size);
         bool announced = false;
-        pos = past_announcements(seg, pos, announced);
+        pos = past_announcements(seg, pos, announced, true);
         const std::size_t quote_size = quote_length(s, pos);
         const std::size_t value_start = pos + quote_size;
         const std::size_t end = quote_size > 0 ? value_end(seg, value_start, quote_size)
@@ -1831,21 +1897,32 @@ bool option_names_no_secret(const Segment& seg, std::size_t pos) {
 }
 
 // `verbs_kept`: a value that starts with a password verb or an option ("-" and a letter) is none; `option`: nor is what an option names that is no
-// secret.
-SpacedValue spaced_value(const Segment& seg, std::size_t pos, Plain keeps, bool verbs_kept, bool option = false) {
+// secret; `after_option`: a name alone on the option's line is its value (see announcement_end).
+struct ValuePlace {
+    std::size_t value_pos = std::string_view::npos;
+    bool announced = false;
+    std::size_t after_olarak = std::string_view::npos;
+    std::size_t after_is = std::string_view::npos;
+};
+SpacedValue spaced_value(const Segment& seg, std::size_t pos, Plain keeps, bool verbs_kept, bool option = false,
+                         bool after_option = false) {
     const std::string_view s = seg.s;
     const std::size_t quote_size = quote_length(s, pos);
     const std::size_t start = pos + quote_size;
     if (starts_like_a_separator(s, start)) return {};  // rule 6's
     if (!word_starts_at(seg, start)) return {};
-    if (announcement_end(seg, start) != std::string_view::npos) return {};
+    if (announcement_end(seg, start, after_option) != std::string_view::npos) return {};
     if (verbs_kept && starts_with_password_verb(seg, start)) return {};
     // (nor, after a key word that is no option, a command line's next option: "server.key -out x")
     if (verbs_kept && seg.s[start] == '-' && start + 1 < seg.s.size() && is_ascii_letter(seg.s[start + 1])) return {};
     if (option && option_names_no_secret(seg, start)) return {};
+    // (nor, after a key word that is no option, a file's path alone: "auth-user-pass /etc/openvpn/creds.txt")
+    if (!after_option && quote_size == 0 && file_path_alone(seg, start)) return {};
     if (keeps != Plain::none && plain_word(seg, start, first_word_end(seg, start), keeps == Plain::words_and_numbers)) {
         return {};
     }
+    // (nor, where a plain word is kept, a literal: "User may change password   Yes")
+    if (keeps != Plain::none && literal_at(seg, start, false)) return {};
     const std::size_t end = value_end(seg, start, quote_size);
     if (end == std::string_view::npos) return {};
     return {start, end};
@@ -1884,24 +1961,29 @@ Match key_space_value(const Segment& seg, std::size_t from) {
             ws = after_space;
             continue;
         }
-        // Lines below that announce a value are passed over to it, which goes whatever it is.
-        bool announced = false;
-        const std::size_t value_pos = past_announcements(seg, after_space, announced);
-        // "şifre olarak X": the value after "olarak", when there is one.
-        std::size_t after_olarak = std::string_view::npos;
-        if (const std::size_t olarak = folded_word_end(s, value_pos, "olarak");
-            olarak != std::string_view::npos && olarak < n && is_space(seg.at(olarak))) {
-            after_olarak = seg.skip_space(olarak);
-        }
-        // "password is X", "token was X": the value after the verb on its line, when it is no plain word or time.
-        std::size_t after_is = std::string_view::npos;
-        for (std::string_view verb : {std::string_view("is"), std::string_view("was")}) {
-            std::size_t at = folded_word_end(s, value_pos, verb);
-            if (at == std::string_view::npos) continue;
-            const std::size_t verb_end = at;
-            while (at < n && is_space(seg.at(at)) && !is_line_break(seg.at(at))) at += decode_at(s, at).length;
-            if (at > verb_end) after_is = at;
-        }
+        // Where the value may be, after a key word (or, `after_option`, after an option, whose value on its line
+        // is a name alone as well: "-storepass password").
+        const auto place_of_value = [&](bool after_option) {
+            ValuePlace place;
+            // Lines below that announce a value are passed over to it, which goes whatever it is.
+            place.value_pos = past_announcements(seg, after_space, place.announced, after_option);
+            // "şifre olarak X": the value after "olarak", when there is one.
+            if (const std::size_t olarak = folded_word_end(s, place.value_pos, "olarak");
+                olarak != std::string_view::npos && olarak < n && is_space(seg.at(olarak))) {
+                place.after_olarak = seg.skip_space(olarak);
+            }
+            // "password is X", "token was X": the value after the verb on its line, when it is no plain word or time.
+            for (std::string_view verb : {std::string_view("is"), std::string_view("was")}) {
+                std::size_t at = folded_word_end(s, place.value_pos, verb);
+                if (at == std::string_view::npos) continue;
+                const std::size_t verb_end = at;
+                while (at < n && is_space(seg.at(at)) && !is_line_break(seg.at(at))) at += decode_at(s, at).length;
+                if (at > verb_end) place.after_is = at;
+            }
+            return place;
+        };
+        const ValuePlace after_key = place_of_value(false);
+        std::optional<ValuePlace> after_option;
         // (the key words that end here lie in one name: a path's part or not)
         const bool path = in_a_path(seg, ws);
         for (std::size_t k = 0; k < count; ++k) {
@@ -1917,11 +1999,15 @@ Match key_space_value(const Segment& seg, std::size_t from) {
                 option = second == no_char || is_space(second) ||
                          (second == '-' && (seg.before(start - 2) == no_char || is_space(seg.before(start - 2))));
             }
+            if (option && !after_option) after_option = place_of_value(true);
+            const auto& [value_pos, announced, after_olarak, after_is] = option ? *after_option : after_key;
             SpacedValue value;
-            if (after_olarak != std::string_view::npos) value = spaced_value(seg, after_olarak, Plain::none, false);
+            if (after_olarak != std::string_view::npos) {
+                value = spaced_value(seg, after_olarak, Plain::none, false, false, option);
+            }
             if (after_is != std::string_view::npos) {
                 value = spaced_value(seg, after_is, announced ? Plain::none : Plain::words_and_times,
-                                     !option && !announced, option && !announced);
+                                     !option && !announced, option && !announced, option);
             }
             if (value.start == std::string_view::npos) {
                 const KeyForm form = starts[k].form;
@@ -1933,7 +2019,7 @@ Match key_space_value(const Segment& seg, std::size_t from) {
                                     : form == KeyForm::bare            ? Plain::words_and_numbers
                                     : form == KeyForm::stem            ? Plain::words_and_times
                                                                        : Plain::none;
-                value = spaced_value(seg, value_pos, keeps, !option && !announced, option && !announced);
+                value = spaced_value(seg, value_pos, keeps, !option && !announced, option && !announced, option);
             }
             if (value.start != std::string_view::npos) {
                 return {start, value.end, s.substr(start, value.start - start), secret_marker};
