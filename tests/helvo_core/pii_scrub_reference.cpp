@@ -2,6 +2,7 @@
 // program's scrubber must give exactly its output; the differential test and the benchmark compare the two.
 #include "pii_scrub_reference.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <initializer_list>
@@ -466,10 +467,12 @@ std::vector<Rule> build_rules() {
                                R"([ \t]++)(?=[^ \t\r\n=])[^\r\n]++)",
                                key, tail),
          "${keep}[REDACTED-SECRET]"},
-        // SQL's SET PASSWORD FOR user = 'x'.
-        {fmt::format(R"((?<keep>(?<![A-Za-z0-9_]){0}[ \t]++{1}[ \t]++{2}[ \t]++[^=\r\n]*+=[ \t]*+(?<lq>["'])))"
+        // SQL's SET PASSWORD FOR user = 'x', and MySQL's older = PASSWORD('x').
+        {fmt::format(R"((?<keep>(?<![A-Za-z0-9_]){0}[ \t]++{1}[ \t]++{2}[ \t]++[^=\r\n]*+=[ \t]*+)"
+                     R"((?:{3}\([ \t]*+)?(?<lq>["'])))"
                      R"([^"'\r\n]++(?=\k<lq>))",
-                     ascii_caseless("set"), ascii_caseless("password"), ascii_caseless("for")),
+                     ascii_caseless("set"), ascii_caseless("password"), ascii_caseless("for"),
+                     ascii_caseless("password")),
          "${keep}[REDACTED-SECRET]"},
         // A TOML multi-line string under a key word's name: password = """x""", '''x''' across lines.
         {defines + fmt::format(R"((?<keep>(?<![A-Za-z0-9_.\-]|[^\x00-\x7F])(?:[A-Za-z0-9]++[_.\-])*+{0}{1}?)"
@@ -505,6 +508,26 @@ std::vector<Rule> build_rules() {
                  }
                  return literals;
              }()),
+         "${keep}[REDACTED-SECRET]"},
+        // The old password a statement gives after the new one: IDENTIFIED BY new REPLACE old.
+        {fmt::format(R"((?<keep>(?<![A-Za-z0-9_]){0}[ \t]++{1}[ \t]++(?>"[^"\r\n]*+"|'[^'\r\n]*+'|[^ \t\r\n"']++))"
+                     R"([ \t]++{2}[ \t]++(?<rq>["']?)))"
+                     R"((?:(?<=["'])[^"'\r\n]++(?=\k<rq>)|(?<!["'])[^ \t\r\n;"']++))",
+                     ascii_caseless("identified"), ascii_caseless("by"), ascii_caseless("replace")),
+         "${keep}[REDACTED-SECRET]"},
+        // A string literal made a character array, Java's holder of a password: "x".toCharArray().
+        {R"((?<keep>")[^"\\\r\n]++(?="\.toCharArray\(\)))", "${keep}[REDACTED-SECRET]"},
+        // The quoted third argument of a connection's constructor or a directory bind.
+        {R"((?<keep>(?<![A-Za-z0-9_])(?:PDO->__construct|new PDO|new mysqli|mysqli_connect|mysql_connect|ldap_bind))"
+         R"re([ \t]*+\((?:[ \t]*+(?>"[^"\r\n]*+"|'[^'\r\n]*+'|[^,()"'\r\n]++)[ \t]*+,){2}[ \t]*+(?<vq>["'])))re"
+         R"([^"'\r\n]++(?=\k<vq>))",
+         "${keep}[REDACTED-SECRET]"},
+        // An age secret key standing alone.
+        {R"((?<![A-Za-z0-9_\-])AGE-SECRET-KEY-1[0-9A-Z]++)", "[REDACTED-SECRET]"},
+        // The token in a chat webhook's or bot's address.
+        {R"((?<keep>(?<![A-Za-z0-9.\-])(?:hooks\.slack\.com/services/[A-Za-z0-9]++/[A-Za-z0-9]++/)"
+         R"(|api\.telegram\.org/bot[0-9]++:|discord\.com/api/webhooks/[0-9]++/|discordapp\.com/api/webhooks/[0-9]++/)))"
+         R"([A-Za-z0-9_\-]++)",
          "${keep}[REDACTED-SECRET]"},
         // The password of an Oracle "thin" address: thin:user/password@host.
         {R"((?<keep>(?<![A-Za-z0-9_])[tT][hH][iI][nN]:[^ \t\r\n\f\x0b/@"':]++/)[^ \t\r\n\f\x0b/@"']++(?=@))",
@@ -615,9 +638,24 @@ std::vector<Rule> build_rules() {
         // (nor a build's number: "build 20261217")
         {R"((?<![A-Z]-)(?<![bB][uU][iI][lL][dD] )%<\d{5,}%>)", "[REDACTED-ID]"},
     };
+    // An RSA key's private parts as .NET writes them: the k-th element of the run of private parts (closed, blanks
+    // and line breaks between) that follows the public exponent, one pass for each of its six places.
+    std::vector<Source> all(sources);
+    const auto at_thin = std::ranges::find_if(
+        all, [](const Source& s) { return s.pattern.find("[tT][hH][iI][nN]:") != std::string::npos; });
+    std::vector<Source> rsa_parts;
+    for (int k = 0; k < 6; ++k) {
+        rsa_parts.push_back(
+            {fmt::format(
+                 R"((?<keep></Exponent>[ \t\r\n]*+(?:<(?<p{0}>{1})>[^<\r\n]*+</\k<p{0}>>[ \t\r\n]*+){{{0}}}<{1}>))"
+                 R"([^<\r\n]++)",
+                 k, "(?:P|Q|DP|DQ|InverseQ|D)"),
+             "${keep}[REDACTED-SECRET]"});
+    }
+    all.insert(at_thin, rsa_parts.begin(), rsa_parts.end());
     std::vector<Rule> rules;
-    rules.reserve(sources.size());
-    for (const auto& source : sources) {
+    rules.reserve(all.size());
+    for (const auto& source : all) {
         auto compiled = Regex::compile(expand_boundaries(source.pattern));
         if (!compiled) {
             // The patterns are constants; failing here is a programming error caught by every test run.

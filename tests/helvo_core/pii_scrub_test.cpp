@@ -1067,6 +1067,56 @@ TEST(ScrubPii, SecretsInSettingsFilesStatementsAndForms) {
     expect_scrubbed(separated);
 }
 
+// Code, statements and records that give a secret by its place or its shape, with no key word naming it.
+TEST(ScrubPii, SecretsCodeAndRecordsGiveByPlaceOrShape) {
+    const ScrubCase cases[] = {
+        {"MySQL's older form of SET PASSWORD", "SET PASSWORD FOR 'rapor'@'%' = PASSWORD('Db_3105');",
+         "SET PASSWORD FOR 'rapor'@'%' = PASSWORD('[REDACTED-SECRET]');"},
+        {"the old password after REPLACE, quoted", R"(ALTER USER hbys IDENTIFIED BY "Db_3109" REPLACE "Db_3110";)",
+         R"(ALTER USER hbys IDENTIFIED BY "[REDACTED-SECRET]" REPLACE "[REDACTED-SECRET]";)"},
+        {"the old password after REPLACE, bare", "alter user hbys identified by Yeni_1 replace Eski_2;",
+         "alter user hbys identified by [REDACTED-SECRET] replace [REDACTED-SECRET];"},
+        {"a REPLACE that is no statement's", "REPLACE INTO birim VALUES (1, 'Acil')",
+         "REPLACE INTO birim VALUES (1, 'Acil')"},
+        {"a literal made a character array", R"(ks.load(in, "Jks_1811".toCharArray());)",
+         R"(ks.load(in, "[REDACTED-SECRET]".toCharArray());)"},
+        {"a name's characters made an array", R"(char[] c = name.toCharArray(); f("a", "b".toCharArray()))",
+         R"(char[] c = name.toCharArray(); f("a", "[REDACTED-SECRET]".toCharArray()))"},
+        {"a connection's constructor in a PHP stack trace",
+         "PDOException: SQLSTATE[HY000] [1045] Access denied for user 'rapor'@'10.1.1.9'\nStack trace:\n"
+         "#0 /var/www/db.php(5): PDO->__construct('mysql:host=db01...', 'rapor', 'St_3005')\n#1 {main}",
+         "PDOException: SQLSTATE[HY000] [1045] Access denied for user 'rapor'@'10.1.1.9'\nStack trace:\n"
+         "#0 /var/www/db.php(5): PDO->__construct('mysql:host=db01...', 'rapor', '[REDACTED-SECRET]')\n#1 {main}"},
+        {"a directory bind, commas inside its name",
+         R"($r = ldap_bind($ds, "cn=svc,dc=hastane,dc=local", "LdapPhp_606");)",
+         R"($r = ldap_bind($ds, "cn=svc,dc=hastane,dc=local", "[REDACTED-SECRET]");)"},
+        {"a connection given two arguments, a call named alike", R"(new mysqli($h, "u"); my_ldap_bind(a, b, "c"))",
+         R"(new mysqli($h, "u"); my_ldap_bind(a, b, "c"))"},
+        {".NET's RSA key: the private parts go, modulus and exponent stay",
+         "<RSAKeyValue><Modulus>u1SU1LfVLPHC</Modulus><Exponent>AQAB</Exponent><P>7onLRnrq0Pp2804</P>"
+         "<Q>Qq2804abcd</Q><DP>dp1</DP><DQ>dq1</DQ><InverseQ>iq1</InverseQ><D>Dpriv2804</D></RSAKeyValue>",
+         "<RSAKeyValue><Modulus>u1SU1LfVLPHC</Modulus><Exponent>AQAB</Exponent><P>[REDACTED-SECRET]</P>"
+         "<Q>[REDACTED-SECRET]</Q><DP>[REDACTED-SECRET]</DP><DQ>[REDACTED-SECRET]</DQ>"
+         "<InverseQ>[REDACTED-SECRET]</InverseQ><D>[REDACTED-SECRET]</D></RSAKeyValue>"},
+        {"the parts on lines of their own", "  <Exponent>AQAB</Exponent>\n  <P>7onLRnrq</P>\n",
+         "  <Exponent>AQAB</Exponent>\n  <P>[REDACTED-SECRET]</P>\n"},
+        {"a paragraph of a page", "<P>Hasta kabul</P><Q>alinti</Q>", "<P>Hasta kabul</P><Q>alinti</Q>"},
+        {"an age secret key alone", "AGE-SECRET-KEY-1QQ2808ABCDEFGHJKLMNPQRSTUVWXYZ023456789ACDEFGHJKLMNPQ",
+         "[REDACTED-SECRET]"},
+        {"its public half", "age1ql3z7hjy54pw3hyww5ayyfg7zqgvc7w3j2elw8zmrj2kg5sfn9aqmcac8p",
+         "age1ql3z7hjy54pw3hyww5ayyfg7zqgvc7w3j2elw8zmrj2kg5sfn9aqmcac8p"},
+        {"a chat webhook's token", "https://hooks.slack.com/services/T01ABCDEF/B01ABCDEF/Qs2325abcdEFGHijklMNOPqr",
+         "https://hooks.slack.com/services/T01ABCDEF/B01ABCDEF/[REDACTED-SECRET]"},
+        {"a bot's token", "https://api.telegram.org/bot123456789:AAF2806abcdEFGHij_kl-MNO/sendMessage",
+         "https://api.telegram.org/bot123456789:[REDACTED-SECRET]/sendMessage"},
+        {"another webhook's token", "POST https://discord.com/api/webhooks/1181/Dx_28aa-b",
+         "POST https://discord.com/api/webhooks/1181/[REDACTED-SECRET]"},
+        {"the service's other addresses", "https://hooks.slack.com/services/ ve https://api.telegram.org/bot",
+         "https://hooks.slack.com/services/ ve https://api.telegram.org/bot"},
+    };
+    expect_scrubbed(cases);
+}
+
 // JSON inside a JSON string (a request body logged as text): the quotes around the key word and the value are
 // escaped, once or at every level of nesting; the escaping backslashes stay, the value goes whole.
 TEST(ScrubPii, SecretsBehindEscapedQuotes) {

@@ -87,7 +87,8 @@
 //   word and its tail after words of [A-Za-z0-9] each ending in "_", "." or "-":
 //   E. a Dockerfile's ENV: (?<keep>(?<![^\r\n])[ \t]*+ENV[ \t]++(?:[A-Za-z0-9_.-]|[^\x00-\x7F])*?K T?[ \t]++)
 //      (?=[^ \t\r\n=])[^\r\n]++ ("ENV PGPASSWORD x") (dockerfile_env_values)      -> keep, [REDACTED-SECRET]
-//   L. (?<keep>(?<![A-Za-z0-9_])SET[ \t]++PASSWORD[ \t]++FOR[ \t]++[^=\r\n]*+=[ \t]*+(?<q>["']))[^"'\r\n]++(?=\k<q>),
+//   L. (?<keep>(?<![A-Za-z0-9_])SET[ \t]++PASSWORD[ \t]++FOR[ \t]++[^=\r\n]*+=[ \t]*+(?:PASSWORD\([ \t]*+)?(?<q>["']))
+//      [^"'\r\n]++(?=\k<q>),
 //      the words in either ASCII case (set_password_statements)                  -> keep, [REDACTED-SECRET]
 //   3. a TOML multi-line string: (?<keep>(?<![A-Za-z0-9_.-]|[^\x00-\x7F])NAME[ \t]*+=[ \t]*+(?<q>"""|'''))
 //      (?:(?!\k<q>)[\s\S])++(?=\k<q>), across lines (triple_quoted_values)          -> keep, [REDACTED-SECRET]
@@ -103,6 +104,20 @@
 //      psk|gizli(?:[_.\- ]?soru[_.\- ]?cevabi)?)\k<n>[ \t]*+[:=][ \t]*+) then a quoted run to its quote, or the rest
 //      of the line not starting with a quote nor a literal (true false null yes no evet hayir, a whole word), the
 //      words folded (separated_key_values)                                       -> keep, [REDACTED-SECRET]
+//   Then, one after the other (before the scan), secrets code, statements and records give by place or shape:
+//   R. the old password after the new: (?<keep>(?<![A-Za-z0-9_])IDENTIFIED[ \t]++BY[ \t]++WORD[ \t]++REPLACE[ \t]++
+//      (?<q>["']?)) then a quoted run to its quote or a word up to a blank, ";" or a quote, WORD a quoted run or a
+//      word without blanks or quotes, the words in either ASCII case (replaced_passwords)  -> keep, [REDACTED-SECRET]
+//   J. (?<keep>")[^"\\\r\n]++(?="\.toCharArray\(\)) (char_array_literals)                -> keep, [REDACTED-SECRET]
+//   V. the quoted third argument of PDO->__construct, new PDO, new mysqli, mysqli_connect, mysql_connect and
+//      ldap_bind (after no [A-Za-z0-9_]), the arguments before it quoted runs or runs without , ( ) or quotes
+//      (positional_call_passwords)                                              -> keep, [REDACTED-SECRET]
+//   Z. the text of <P> <Q> <DP> <DQ> <InverseQ> <D> in the run of at most six closed elements after "</Exponent>",
+//      blanks and line breaks between (rsa_private_parts)                        -> keep, [REDACTED-SECRET]
+//   AG. (?<![A-Za-z0-9_-])AGE-SECRET-KEY-1[0-9A-Z]++ (age_secret_keys)                -> [REDACTED-SECRET]
+//   WH. after no [A-Za-z0-9.-], hooks.slack.com/services/A/A/, api.telegram.org/botD:, discord(app)?.com/api/
+//      webhooks/D/ (A a run of [A-Za-z0-9], D of digits), then [A-Za-z0-9_-]++ (webhook_tokens)
+//                                                                                  -> keep, [REDACTED-SECRET]
 //   O. an Oracle "thin" address's password: (?<![A-Za-z0-9_])thin:USER/ then the password up to "@", USER and the
 //      password without blanks, "/", "@" or quotes (USER without ":") (oracle_thin_passwords, before the scan)
 //                                                                                  -> thin:USER/[REDACTED-SECRET]
@@ -3832,7 +3847,9 @@ bool set_password_statements(std::string_view text, std::string& out) {
             at = pos - 1;
             continue;
         }
-        const std::size_t open = past_blanks(text, pos + 1);
+        std::size_t open = past_blanks(text, pos + 1);
+        // (MySQL's older form wraps the value: = PASSWORD('x'))
+        if (equals_ascii_caseless_at(text, open, "password(")) open = past_blanks(text, open + 9);
         const std::size_t end = quoted_run_end(text, open);
         if (end == std::string_view::npos) {
             at = pos;
@@ -4080,6 +4097,227 @@ bool separated_key_values(std::string_view text, std::string& out) {
     return masked_values(text, values, out);
 }
 
+// ---- Rules R, J, V, Z, AG and WH: secrets that code, statements and records give by their place or shape
+
+// The end of a bare or quoted word at `pos`: a quoted run to the same quote on its line (empty or not), or a run
+// without blanks, quotes or line breaks, not empty; npos otherwise.
+std::size_t statement_word_end(std::string_view text, std::size_t pos) {
+    if (pos < text.size() && is_quote_byte(text[pos])) {
+        std::size_t end = pos + 1;
+        while (end < text.size() && text[end] != text[pos] && text[end] != '\r' && text[end] != '\n') ++end;
+        return end < text.size() && text[end] == text[pos] ? end + 1 : std::string_view::npos;
+    }
+    std::size_t end = pos;
+    while (end < text.size() && !is_blank(text[end]) && !is_quote_byte(text[end]) && text[end] != '\r' &&
+           text[end] != '\n') {
+        ++end;
+    }
+    return end > pos ? end : std::string_view::npos;
+}
+
+// Rule R: the old password a statement gives after the new one, IDENTIFIED BY new REPLACE old (words in either
+// ASCII case): a quoted run to its quote, else a word up to a blank, ";" or a quote. False when there is none.
+bool replaced_passwords(std::string_view text, std::string& out) {
+    std::vector<std::pair<std::size_t, std::size_t>> values;
+    for (std::size_t at = 0; at + 10 < text.size(); ++at) {
+        if ((text[at] != 'i' && text[at] != 'I') || !equals_ascii_caseless_at(text, at, "identified") ||
+            (at > 0 && is_identifier_byte(text[at - 1]))) {
+            continue;
+        }
+        std::size_t pos = past_blanks(text, at + 10);
+        if (pos == at + 10 || !equals_ascii_caseless_at(text, pos, "by")) continue;
+        std::size_t word = past_blanks(text, pos + 2);
+        if (word == pos + 2) continue;
+        const std::size_t word_end = statement_word_end(text, word);
+        if (word_end == std::string_view::npos) continue;
+        pos = past_blanks(text, word_end);
+        if (pos == word_end || !equals_ascii_caseless_at(text, pos, "replace")) continue;
+        const std::size_t open = past_blanks(text, pos + 7);
+        if (open == pos + 7 || open == text.size()) continue;
+        if (is_quote_byte(text[open])) {
+            const std::size_t end = quoted_run_end(text, open);
+            if (end == std::string_view::npos) continue;
+            values.emplace_back(open + 1, end);
+            at = end;
+        } else {
+            std::size_t end = open;
+            while (end < text.size() && !is_blank(text[end]) && !is_quote_byte(text[end]) && text[end] != ';' &&
+                   text[end] != '\r' && text[end] != '\n') {
+                ++end;
+            }
+            if (end == open) continue;
+            values.emplace_back(open, end);
+            at = end - 1;
+        }
+    }
+    return masked_values(text, values, out);
+}
+
+// Rule J: a string literal turned into a character array, Java's way of holding a password ("x".toCharArray()):
+// the run inside its double quotes, without a backslash or a line break. False when there is none.
+bool char_array_literals(std::string_view text, std::string& out) {
+    constexpr std::string_view call = "\".toCharArray()";
+    std::vector<std::pair<std::size_t, std::size_t>> values;
+    for (std::size_t close = text.find(call); close != std::string_view::npos; close = text.find(call, close + 1)) {
+        std::size_t open = close;
+        while (open > 0 && text[open - 1] != '"' && text[open - 1] != '\\' && text[open - 1] != '\r' &&
+               text[open - 1] != '\n') {
+            --open;
+        }
+        if (open == 0 || text[open - 1] != '"' || open == close) continue;
+        values.emplace_back(open, close);
+    }
+    return masked_values(text, values, out);
+}
+
+// The calls that take a password as their third argument: a database connection's constructor (as PHP prints it
+// in a stack trace, too) and a directory bind.
+constexpr std::string_view password_argument_calls[] = {"PDO->__construct", "new PDO",       "new mysqli",
+                                                        "mysqli_connect",   "mysql_connect", "ldap_bind"};
+
+// Rule V: the quoted third argument of one of password_argument_calls (after no [A-Za-z0-9_]): "(" after blanks,
+// two arguments each a quoted run or a run without ",", brackets or quotes, each with blanks around and a ","
+// after; then the password, a quoted run without quotes or line breaks. False when there is none.
+bool positional_call_passwords(std::string_view text, std::string& out) {
+    std::vector<std::pair<std::size_t, std::size_t>> values;
+    const auto argument_end = [&](std::size_t pos) -> std::size_t {
+        if (pos < text.size() && is_quote_byte(text[pos])) {
+            std::size_t end = pos + 1;
+            while (end < text.size() && text[end] != text[pos] && text[end] != '\r' && text[end] != '\n') ++end;
+            return end < text.size() && text[end] == text[pos] ? end + 1 : std::string_view::npos;
+        }
+        std::size_t end = pos;
+        while (end < text.size() && text[end] != ',' && text[end] != '(' && text[end] != ')' &&
+               !is_quote_byte(text[end]) && text[end] != '\r' && text[end] != '\n') {
+            ++end;
+        }
+        return end > pos ? end : std::string_view::npos;
+    };
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (at > 0 && is_identifier_byte(text[at - 1])) continue;
+        const auto call = std::ranges::find_if(
+            password_argument_calls, [&](std::string_view name) { return text.substr(at).starts_with(name); });
+        if (call == std::end(password_argument_calls)) continue;
+        std::size_t pos = past_blanks(text, at + call->size());
+        if (pos == text.size() || text[pos] != '(') continue;
+        ++pos;
+        bool two = true;
+        for (int k = 0; k < 2 && two; ++k) {
+            const std::size_t end = argument_end(past_blanks(text, pos));
+            if (end == std::string_view::npos) {
+                two = false;
+                break;
+            }
+            pos = past_blanks(text, end);
+            two = pos < text.size() && text[pos] == ',';
+            ++pos;
+        }
+        if (!two) continue;
+        const std::size_t open = past_blanks(text, pos);
+        const std::size_t end = quoted_run_end(text, open);
+        if (end == std::string_view::npos) continue;
+        values.emplace_back(open + 1, end);
+        at = end;
+    }
+    return masked_values(text, values, out);
+}
+
+// Rule Z: the private parts of an RSA key written as .NET writes them (<RSAKeyValue>): the text of each of the
+// elements <P>, <Q>, <DP>, <DQ>, <InverseQ> and <D> in the run of at most six that follows the public exponent's
+// "</Exponent>" (blanks and line breaks before each), the run going on past an element closed by its own tag; the
+// modulus and exponent are public. False when there is none.
+bool rsa_private_parts(std::string_view text, std::string& out) {
+    constexpr std::string_view exponent = "</Exponent>";
+    constexpr std::string_view parts[] = {"P", "Q", "DP", "DQ", "InverseQ", "D"};
+    std::vector<std::pair<std::size_t, std::size_t>> values;
+    const auto past_spaces = [&](std::size_t pos) {
+        while (pos < text.size() && (is_blank(text[pos]) || text[pos] == '\r' || text[pos] == '\n')) ++pos;
+        return pos;
+    };
+    for (std::size_t at = text.find(exponent); at != std::string_view::npos; at = text.find(exponent, at + 1)) {
+        std::size_t pos = at + exponent.size();
+        for (int k = 0; k < 6; ++k) {
+            pos = past_spaces(pos);
+            const auto part = std::ranges::find_if(parts, [&](std::string_view name) {
+                return text.substr(pos).starts_with("<") && text.substr(pos + 1).starts_with(name) &&
+                       text.substr(pos + 1 + name.size()).starts_with(">");
+            });
+            if (part == std::end(parts)) break;
+            const std::size_t start = pos + part->size() + 2;
+            std::size_t end = start;
+            while (end < text.size() && text[end] != '<' && text[end] != '\r' && text[end] != '\n') ++end;
+            if (end > start) values.emplace_back(start, end);
+            const std::string close = fmt::format("</{}>", *part);
+            if (!text.substr(end).starts_with(close)) break;
+            pos = end + close.size();
+        }
+    }
+    return masked_values(text, values, out);
+}
+
+// Rule AG: an age secret key standing alone, AGE-SECRET-KEY-1 and its Bech32 body in capitals (after no
+// [A-Za-z0-9_-]), all of it. False when there is none.
+bool age_secret_keys(std::string_view text, std::string& out) {
+    constexpr std::string_view head = "AGE-SECRET-KEY-1";
+    std::vector<std::pair<std::size_t, std::size_t>> values;
+    for (std::size_t at = text.find(head); at != std::string_view::npos; at = text.find(head, at + 1)) {
+        if (at > 0 && (is_identifier_byte(text[at - 1]) || text[at - 1] == '-')) continue;
+        std::size_t end = at + head.size();
+        while (end < text.size() && (is_ascii_digit(text[end]) || (text[end] >= 'A' && text[end] <= 'Z'))) ++end;
+        if (end == at + head.size()) continue;
+        values.emplace_back(at, end);
+        at = end - 1;
+    }
+    return masked_values(text, values, out);
+}
+
+// Rule WH: the token a chat service's webhook or bot address carries in its path, after its host (after no
+// [A-Za-z0-9.-]): hooks.slack.com/services/T…/B…/TOKEN, api.telegram.org/botNNN:TOKEN,
+// discord.com/api/webhooks/NNN/TOKEN; the token a run of [A-Za-z0-9_-]. False when there is none.
+bool webhook_tokens(std::string_view text, std::string& out) {
+    struct Hook {
+        std::string_view head;
+        int alnum_parts;    // parts of [A-Za-z0-9]+ each closed by "/" after the head
+        int digits_closer;  // a run of digits closed by this byte after the head, or 0
+    };
+    constexpr Hook hooks[] = {{"hooks.slack.com/services/", 2, 0},
+                              {"api.telegram.org/bot", 0, ':'},
+                              {"discord.com/api/webhooks/", 0, '/'},
+                              {"discordapp.com/api/webhooks/", 0, '/'}};
+    std::vector<std::pair<std::size_t, std::size_t>> values;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] != 'h' && text[at] != 'a' && text[at] != 'd') continue;
+        if (at > 0 && (is_ascii_letter(text[at - 1]) || is_ascii_digit(text[at - 1]) || text[at - 1] == '.' ||
+                       text[at - 1] == '-')) {
+            continue;
+        }
+        const auto hook =
+            std::ranges::find_if(hooks, [&](const Hook& h) { return text.substr(at).starts_with(h.head); });
+        if (hook == std::end(hooks)) continue;
+        std::size_t pos = at + hook->head.size();
+        bool ok = true;
+        for (int k = 0; k < hook->alnum_parts && ok; ++k) {
+            const std::size_t part = pos;
+            while (pos < text.size() && (is_ascii_letter(text[pos]) || is_ascii_digit(text[pos]))) ++pos;
+            ok = pos > part && pos < text.size() && text[pos] == '/';
+            ++pos;
+        }
+        if (ok && hook->digits_closer != 0) {
+            const std::size_t digits = pos;
+            while (pos < text.size() && is_ascii_digit(text[pos])) ++pos;
+            ok = pos > digits && pos < text.size() && text[pos] == hook->digits_closer;
+            ++pos;
+        }
+        if (!ok) continue;
+        std::size_t end = pos;
+        while (end < text.size() && is_base64url_byte(text[end])) ++end;
+        if (end == pos) continue;
+        values.emplace_back(pos, end);
+        at = end - 1;
+    }
+    return masked_values(text, values, out);
+}
+
 }  // namespace
 
 std::string scrub_pii(std::string_view text) {
@@ -4134,6 +4372,13 @@ std::string scrub_pii(std::string_view text) {
         hcl_variable_defaults, password_field_values,   separated_key_values};
     for (std::size_t i = 0; i < std::size(settings_rules); ++i) {
         if (settings_rules[i](text, without_settings[i])) text = without_settings[i];
+    }
+    std::array<std::string, 6> without_literals;
+    constexpr bool (*literal_rules[])(std::string_view, std::string&) = {replaced_passwords,        char_array_literals,
+                                                                         positional_call_passwords, rsa_private_parts,
+                                                                         age_secret_keys,           webhook_tokens};
+    for (std::size_t i = 0; i < std::size(literal_rules); ++i) {
+        if (literal_rules[i](text, without_literals[i])) text = without_literals[i];
     }
     std::string without_thin;
     if (oracle_thin_passwords(text, without_thin)) text = without_thin;
