@@ -309,8 +309,9 @@ std::vector<Rule> build_rules() {
     const std::string no_announcement = fmt::format(R"((?!{}(?:[\r\n]|$)))", announcer);
     // A word that is no secret where a value would be, and a JSON number.
     const std::string literal =
-        fmt::format(R"((?!{}(?=[\s,;}}\])&"'<]|$)|\[REDACTED-))",
-                    ascii_caseless_alternatives({"true", "false", "null", "none", "nil", "undefined", "yes", "no"}));
+        fmt::format(R"((?!{}(?=[\s,;}}\])&"'<]|$)|\[REDACTED-|[fF](?:1[0-2]|[1-9])[ \t]*+=))",
+                    ascii_caseless_alternatives({"true", "false", "null", "none", "nil", "undefined", "yes", "no",
+                                                 "read-host", "get-credential"}));
     const std::string number = R"((?:-?[0-9]+(?:\.[0-9]+)?(?:[eE][+\-]?[0-9]+)?(?=[ \t]*+(?:[,}\]\r\n]|$))))";
     // A value's first word, and where it ends.
     const std::string word_char = R"((?:[^\s",;}'\\]|\\+(?![\\"'])))";
@@ -428,9 +429,31 @@ std::vector<Rule> build_rules() {
         {phrase_password(quoted_option("--api-key")), "${keep}[REDACTED-SECRET]"},
         // A table's row (a line starting with "|"): the text of the first cell after a cell holding a key word
         // alone.
+        // (a schema's listing names a column's type, no password: "| sifre | varchar(64) |")
         {defines + fmt::format(R"((?<keep>(?<![^\r\n])[ \t]*+\|(?:[^|\r\n]*+\|)*?[ \t]*+{0}{1}?[ \t]*+\|[ \t]*+))"
-                               R"([^| \t\r\n](?:[^|\r\n]*[^| \t\r\n])?)",
-                               key, tail),
+                               R"((?!{2}(?![A-Za-z0-9_]))[^| \t\r\n](?:[^|\r\n]*[^| \t\r\n])?)",
+                               key, tail, ascii_caseless_alternatives({"varchar",   "nvarchar",
+                                                                       "varchar2",  "nvarchar2",
+                                                                       "char",      "nchar",
+                                                                       "character", "text",
+                                                                       "tinytext",  "mediumtext",
+                                                                       "longtext",  "int",
+                                                                       "integer",   "bigint",
+                                                                       "smallint",  "tinyint",
+                                                                       "bit",       "boolean",
+                                                                       "bool",      "date",
+                                                                       "datetime",  "datetime2",
+                                                                       "timestamp", "decimal",
+                                                                       "numeric",   "number",
+                                                                       "float",     "real",
+                                                                       "double",    "blob",
+                                                                       "binary",    "varbinary",
+                                                                       "uuid",      "uniqueidentifier",
+                                                                       "json",      "jsonb",
+                                                                       "bytea",     "serial",
+                                                                       "bigserial", "money",
+                                                                       "clob",      "nclob",
+                                                                       "raw",       "enum"})),
          "${keep}[REDACTED-SECRET]"},
         // A YAML block scalar under a name holding a key word ("db_password: |"): the lines more indented than the
         // name's, and the blank lines between them.
@@ -600,7 +623,8 @@ std::vector<Rule> build_rules() {
         // E-mail address, its "@" written or URL-encoded; a host name without a dot counts.
         // (the Turkish letters count as letters of either part)
         // (an "@" written as "%40" only before a host with a dot: "pass=P%40ss%26x" is a password's escapes)
-        {R"(%b(?:[A-Za-z0-9._+\-çğıöşüÇĞİÖŞÜ]|%%(?!40))+(?:@(?=[0-9.\-]*[A-Za-zçğıöşüÇĞİÖŞÜ])[A-Za-z0-9\-çğıöşüÇĞİÖŞÜ]+(?:\.[A-Za-z0-9\-çğıöşüÇĞİÖŞÜ]+)*|%%40(?=[0-9.\-]*[A-Za-zçğıöşüÇĞİÖŞÜ])[A-Za-z0-9\-çğıöşüÇĞİÖŞÜ]+(?:\.[A-Za-z0-9\-çğıöşüÇĞİÖŞÜ]+)+)%>)",
+        // (not a shell's prompt: "root@lis01:~# ")
+        {R"(%b(?![^\s@]*+@[A-Za-z0-9.\-]*+:[~/][^\s#$@]*+[#$](?!\S))(?:[A-Za-z0-9._+\-çğıöşüÇĞİÖŞÜ]|%%(?!40))+(?:@(?=[0-9.\-]*[A-Za-zçğıöşüÇĞİÖŞÜ])[A-Za-z0-9\-çğıöşüÇĞİÖŞÜ]+(?:\.[A-Za-z0-9\-çğıöşüÇĞİÖŞÜ]+)*|%%40(?=[0-9.\-]*[A-Za-zçğıöşüÇĞİÖŞÜ])[A-Za-z0-9\-çğıöşüÇĞİÖŞÜ]+(?:\.[A-Za-z0-9\-çğıöşüÇĞİÖŞÜ]+)+)%>)",
          "[REDACTED-EMAIL]"},
         // Key and value: the key word and separator stay, the value goes. Lines that announce a value (a key word
         // or an authorisation's scheme at their end) are passed over to the value below them. A member of a
@@ -626,17 +650,26 @@ std::vector<Rule> build_rules() {
              fmt::format(
                  R"((?:(?<=^-|^--|\s-|\s--)(?<opt>)|(?<!%w)(?<bw>)|(?<=_)|(?<=\p{{Ll}})(?=\p{{Lu}}))(?<kw>(?<nat>{0})|(?<ts>{1})|(?<pw>{13}(?!%w))|{2}))"
                  R"((?<sep>\s++(?>(?<ann>(?:{10}(?:\r\n?|\n)\s*+)++)?)(?:(?<ol>{3})\s++|(?<is>{12})[^\S\r\n]++)?(?>(?<q>{4})?)))"
-                 R"((?![:=]|%%3[aAdD])(?={5})(?(<ann>)|(?(<is>)(?!{6})|(?(<bw>)(?(<nat>)|(?(<ol>)|(?(<ts>)(?!{6})|(?(<pw>)(?!{6})|(?!{7}))))))))"
+                 R"((?![:=]|%%3[aAdD])(?!{14})(?={5})(?(<ann>)|(?(<is>)(?!{6})|(?(<bw>)(?(<nat>)|(?(<ol>)|(?(<ts>)(?!{6})|(?(<pw>)(?!{6})|(?!{7}))))))))"
                  R"((?(<ann>)|(?(<ol>)|(?(<opt>)|(?!{9}))))){11}{8})",
                  "(?&infl)", "(?&stems)", "(?&eng)", word_pattern("olarak"), quote, word_char, plain_words, plain,
                  value, password_verbs(), announcer, no_announcement,
                  alternatives({word_pattern("is"), word_pattern("was")}),
-                 alternatives({word_pattern("password"), word_pattern("passwd"), word_pattern("passcode")})),
+                 alternatives({word_pattern("password"), word_pattern("passwd"), word_pattern("passcode")}),
+                 // (a database key's columns: "Key (hasta_id)=(48213)", "FOREIGN KEY (birim_id) REFERENCES")
+                 fmt::format(R"(\([ \t]*+[A-Za-z_][A-Za-z0-9_]*+(?:[ \t]*+,[ \t]*+[A-Za-z_][A-Za-z0-9_]*+)*+[ \t]*+\))"
+                             R"((?:=\(|[ \t]++{}(?![A-Za-z0-9_])))",
+                             ascii_caseless("references"))),
          "${kw}${sep}[REDACTED-SECRET]"},
         // Any other long digit run, taken as an identifier.
         // (not after a capital and "-": an error code, "HATA-12345")
         // (nor a build's number: "build 20261217")
-        {R"((?<![A-Z]-)(?<![bB][uU][iI][lL][dD] )%<\d{5,}%>)", "[REDACTED-ID]"},
+        // (nor a part of a dotted object identifier, inner or the first of three or more, nor a date and time of
+        // fourteen digits)
+        {R"((?<![A-Z]-)(?<![bB][uU][iI][lL][dD] )%<(?!(?<=\d\.)\d++\.\d)(?!\d++\.\d++\.\d))"
+         R"((?!(?:19|20)[0-9]{2}(?:0[1-9]|1[0-2])(?:0[1-9]|[12][0-9]|3[01])(?:[01][0-9]|2[0-3])[0-5][0-9][0-5][0-9](?!\d)))"
+         R"(\d{5,}%>)",
+         "[REDACTED-ID]"},
     };
     // An RSA key's private parts as .NET writes them: the k-th element of the run of private parts (closed, blanks
     // and line breaks between) that follows the public exponent, one pass for each of its six places.

@@ -59,6 +59,15 @@ TEST(ScrubPii, IdentityNumbersAndDigitRuns) {
          "rebuild: [REDACTED-ID], build  [REDACTED-ID]"},
         {"not an error code", "hasta-12345, -12345, HATA - 12345, HATA-12345678901",
          "hasta-[REDACTED-ID], -[REDACTED-ID], HATA - [REDACTED-ID], HATA-[REDACTED-TC]"},
+        {"a dotted object identifier", "SOP Class 1.2.840.10008.5.1.4.1.1.2 (CT Image Storage), 10008.1.2",
+         "SOP Class 1.2.840.10008.5.1.4.1.1.2 (CT Image Storage), 10008.1.2"},
+        {"an identifier's last part, a decimal, an identity number inside one",
+         "1.2.10008 ve 12345.6 ve 1.12345678901.2", "1.2.[REDACTED-ID] ve [REDACTED-ID].6 ve 1.[REDACTED-TC].2"},
+        {"a message header's date and time",
+         "MSH|^~\\&|LIS|HASTANE|HBYS|HASTANE|20261217073100||ORU^R01|MSG00001|P|2.5",
+         "MSH|^~\\&|LIS|HASTANE|HBYS|HASTANE|20261217073100||ORU^R01|MSG00001|P|2.5"},
+        {"fourteen digits that are no date and time", "20261317073100, 20261217243100, 30261217073100, 202612170731001",
+         "[REDACTED-ID], [REDACTED-ID], [REDACTED-ID], [REDACTED-ID]"},
     };
     expect_scrubbed(cases);
 }
@@ -95,6 +104,10 @@ TEST(ScrubPii, EmailAddresses) {
         {"the end of a sentence stays", "yazın: ali@b.com.", "yazın: [REDACTED-EMAIL]."},
         {"a version is no address", "paket react@18.2.0 ve x@1.2", "paket react@18.2.0 ve x@1.2"},
         {"a handle is no address", "@ayse bakar mısın", "@ayse bakar mısın"},
+        {"a shell's prompt is no address", "root@lis01:~# systemctl status lis-bridge\nayse@pc12.local:/var/log$ ls",
+         "root@lis01:~# systemctl status lis-bridge\nayse@pc12.local:/var/log$ ls"},
+        {"a copy's target or a mark glued after is", "scp a root@nas01:/yedek/ ve ayse@pc12:~#x",
+         "scp a [REDACTED-EMAIL]:/yedek/ ve [REDACTED-EMAIL]:~#x"},
     };
     expect_scrubbed(cases);
     // Turkish letters in the user name, the host or both, in either case. Generated: user × host.
@@ -829,6 +842,22 @@ TEST(ScrubPii, MembersThatHoldNoSecretKeepTheirLine) {
          "Access denied for user 'root'@'localhost' (using password: YES)"},
     };
     expect_scrubbed(settings);
+    // A prompt for a secret, a key legend and a database key's columns name no value.
+    const ScrubCase no_value[] = {
+        {"a prompt", R"($pw = Read-Host -AsSecureString "Parola"; $cred = get-credential)",
+         R"($pw = Read-Host -AsSecureString "Parola"; $cred = get-credential)"},
+        {"a word that begins like one", "password = Read-Hostx", "password = [REDACTED-SECRET]"},
+        {"a key legend", "Anahtar: F5 = Kaydet, F9 = Yazdır\nkey: f12 = Yardım",
+         "Anahtar: F5 = Kaydet, F9 = Yazdır\nkey: f12 = Yardım"},
+        {"a function key's name as a value", "password: F5, key: F13 = x", "password: [REDACTED-SECRET]"},
+        {"a constraint's error", "DETAIL:  Key (hasta_id)=(48213) already exists.",
+         "DETAIL:  Key (hasta_id)=([REDACTED-ID]) already exists."},
+        {"a foreign key", "FOREIGN KEY (birim_id, yil) REFERENCES birim(id)",
+         "FOREIGN KEY (birim_id, yil) REFERENCES birim(id)"},
+        {"a bracketed value alone or before more", "key (Gizli_42) ile girin\ntoken (a b)=(c)\nkey (Gizli_43)",
+         "key [REDACTED-SECRET]\ntoken [REDACTED-SECRET]\nkey [REDACTED-SECRET]"},
+    };
+    expect_scrubbed(no_value);
 }
 
 // A pair whose name member holds a key word loses its value, however it is printed: JSON, XML attributes and
@@ -909,6 +938,11 @@ TEST(ScrubPii, ColouredKeyWordsTableCellsAndYamlBlocks) {
         {"an indented row, no closing pipe", "  | Şifre | Gizli 123", "  | Şifre | [REDACTED-SECRET]"},
         {"a pipe inside a line is no table", "grep password | wc -l", "grep password | wc -l"},
         {"a cell holding more than a key word", "| password policy | 8 karakter |", "| password policy | 8 karakter |"},
+        {"a schema's listing names a column's type", "| sifre | varchar(64) | YES |     | NULL    |       |",
+         "| sifre | varchar(64) | YES |     | NULL    |       |"},
+        {"a later key cell in the row still counts, a type's word glued to more does not",
+         "| sifre | TEXT | password | Gizli 123 |\n| token | int3ger |",
+         "| sifre | TEXT | password | [REDACTED-SECRET] |\n| token | [REDACTED-SECRET] |"},
         {"a YAML block", "db:\n  password: |\n    Gizli 123\n\n    devam\n  user: ayse",
          "db:\n  password: [REDACTED-SECRET]\n[REDACTED-SECRET]\n  user: ayse"},
         {"a folded block in a list, quoted name", "- \"api-key\": >-\n   Gizli 123",

@@ -57,8 +57,8 @@
 //      blank, "-" or a quote: a quoted run to its quote or EOL, else up to a blank, "," or ";"
 //                                                                                   -> [REDACTED-SECRET]
 //   T. a table's row, a line starting with "|" after blanks: the text of the cell right after the first cell holding
-//      a key word and its name's tail alone (between blanks) whose next cell holds something (table_cells, before
-//      the scan)                                                                   -> the cell's blanks, [REDACTED-SECRET]
+//      a key word and its name's tail alone (between blanks) whose next cell holds something other than a column's
+//      SQL type as a whole word (sql_column_types: "| sifre | varchar(64) |") (table_cells, before the scan)                                                                   -> the cell's blanks, [REDACTED-SECRET]
 //   Y. a YAML block scalar ("|" or ">" with their indicators ending the line) under a name that is a key word and
 //      its tail, after words of [A-Za-z0-9] each ending in "_", "." or "-", quoted or not, after a list item's "- "
 //      or not: the lines indented deeper than the name's line, with the blank lines between them (yaml_blocks,
@@ -149,9 +149,10 @@
 //   4. (?i)%b(?:\+90|90|0)?\s?(?:\(0?)?[2-5]\d{2}\)?S{0,3}\d{3}S{0,3}\d{2}S{0,3}\d{2}%>  (a mobile number, its
 //      code starting with 5, or a landline, its area code with 2, 3 or 4: "(0312) 555 12 34") -> [REDACTED-PHONE]
 //   4u. ://([^\s/?#@:,;}]*):[^\s/@,;}]+(?=@)  (a URL's password)                  -> ://user:[REDACTED-SECRET]
-//   5. %bL+(?:@(?=[0-9.-]*[A-Za-zT])D+(?:\.D+)*|%40(?=[0-9.-]*[A-Za-zT])D+(?:\.D+)+)%>  (T: the Turkish letters
+//   5. %b(?!SHELL)L+(?:@(?=[0-9.-]*[A-Za-zT])D+(?:\.D+)*|%40(?=[0-9.-]*[A-Za-zT])D+(?:\.D+)+)%>  (T: the Turkish letters
 //      çğıöşü and their capitals; L: [A-Za-z0-9._+-], T or a "%" not before "40"; D: [A-Za-z0-9-] or T; a host
 //      without a dot counts after a written "@", not after "%40": "pass=P%40ss%26x" is a password's escapes)
+//      SHELL: [^\s@]*+@[A-Za-z0-9.-]*+:[~/][^\s#$@]*+[#$](?!\S), a shell's prompt ("root@lis01:~# ")
 //                                                                                   -> [REDACTED-EMAIL]
 //   6. K T? Q? \s* SEP \s* then a value                                            -> K, separator, [REDACTED-SECRET]
 //      T the rest of a longer name: (?:[0-9_.-]|(?<=\p{Ll})[A-Z])[A-Za-z0-9_.-]*  ("password1", "passwordConfirm",
@@ -166,7 +167,8 @@
 //      A value that opens with a quote runs to the same quote written the same way and not after a backslash
 //      (JSON's \" inside a "…" value is the value's), or to EOL; any other value runs to EOL, whatever it holds,
 //      except: a line that announces a value is none, nor is a marker ("[REDACTED-") or a literal (true false null
-//      none nil undefined yes no, in either case, followed by white space, one of ,;}])&"'< or the end); the member of a
+//      none nil undefined yes no read-host get-credential, in either case, followed by white space, one of ,;}])&"'<
+//      or the end; or a function key before "=": [fF](?:1[0-2]|[1-9])[ \t]*+=, "Anahtar: F5 = Kaydet"); the member of a
 //      structure (K's name quoted) holding an object ("{") has none, and one holding a JSON number (before , } ]
 //      or EOL) just that.
 //   6x. <name …>value, the element's name holding a key word                      -> <name …>[REDACTED-SECRET]
@@ -182,14 +184,17 @@
 //       with a mark: "şifre 1234" goes) or marks without a word character ("—", "->").
 //       After "password", "passwd" or "passcode" a number goes as after a Turkish stem ("password 1234").
 //       After "is" or "was" and white space ("password is X"), the value keeps only what a Turkish stem keeps.
-//       A value that starts with : = %3A or %3D is rule 6's                        -> K, white space, [REDACTED-SECRET]
+//       A value that starts with : = %3A or %3D is rule 6's, and one that starts with a database key's columns,
+//       \(NAMES\)(?:=\(|[ \t]++REFERENCES%>) (NAMES [A-Za-z_][A-Za-z0-9_]* joined by "," between blanks), is none
+//       ("Key (hasta_id)=(48213) already exists")                        -> K, white space, [REDACTED-SECRET]
 //       Without "olarak" and unless an option, a value that starts with a verb of what happened to a password
 //       (password_verbs: "Şifremi unuttum", "şifre değiştir"), one of the words of a message about a password
 //       as a whole word (password_prose_words: "Şifrenizi mi unuttunuz?", "Parolanız başarıyla değiştirildi."), or
 //       a count, \d++[ \t]++ then one of password_count_words ("Şifre 3 kez yanlış girildi"), is none.
 //       A key word written as a command line's option ("--password", "-token": one or two "-" after white space
 //       or the start), or followed by lines that announce a value, keeps nothing.
-//   8. (?<![A-Z]-)%<\d{5,}%>   (not an error code: "HATA-12345")                     -> [REDACTED-ID]
+//   8. (?<![A-Z]-)%<\d{5,}%>   (not an error code: "HATA-12345"; nor a part of a dotted identifier, inner or the
+//      first of three or more: "1.2.840.10008.5"; nor a date and time of fourteen digits, YYYYMMDDhhmmss) -> [REDACTED-ID]
 //
 // Key words are compared on folded letters: ASCII case, and the Turkish letters written as their Latin look-alikes (İ I
 // ı to i, ş to s, ç to c, ğ to g, ö to o, ü to u; also the Kelvin sign and the long s, which case-blind engines take
@@ -1048,7 +1053,30 @@ Match digit_run(const Segment& seg, std::size_t from) {
                 }
                 return true;
             }();
-            if (count >= 5 && seg.no_word_before(start) && seg.no_word_at(pos) && !error_code && !build_number) {
+            // (nor a part of a dotted object identifier, "1.2.840.10008.5.1.4.1.1.2": an inner part, or the first
+            // of three or more)
+            const auto dot_digit_at = [&](std::size_t at) {
+                return at + 1 < seg.s.size() && seg.s[at] == '.' && is_digit(seg.at(at + 1));
+            };
+            const bool dotted_part = dot_digit_at(pos) && [&] {
+                if (seg.before(start) == '.' && start > 0 && is_digit(seg.before(start - 1))) return true;
+                std::size_t next = pos + 1;
+                while (next < seg.s.size() && is_digit(seg.at(next))) next += seg.length_at(next);
+                return dot_digit_at(next);
+            }();
+            // (nor a date and time written as fourteen digits, "20261217073100" in a message's header)
+            const bool timestamp = count == 14 && pos - start == 14 && [&] {
+                const auto number = [&](std::size_t at, std::size_t digits) {
+                    int value = 0;
+                    for (std::size_t k = 0; k < digits; ++k) value = value * 10 + (seg.s[start + at + k] - '0');
+                    return value;
+                };
+                const int century = number(0, 2), month = number(4, 2), day = number(6, 2);
+                return (century == 19 || century == 20) && month >= 1 && month <= 12 && day >= 1 && day <= 31 &&
+                       number(8, 2) <= 23 && number(10, 2) <= 59 && number(12, 2) <= 59;
+            }();
+            if (count >= 5 && seg.no_word_before(start) && seg.no_word_at(pos) && !error_code && !build_number &&
+                !dotted_part && !timestamp) {
                 return {start, pos, {}, id_marker};
             }
         }
@@ -1219,6 +1247,24 @@ std::size_t email_host_end(const Segment& seg, std::size_t pos, bool dotted) {
     return std::string_view::npos;
 }
 
+// Whether the "@" after `pos` (no white space or "@" between) is a shell's prompt's, as a terminal session is copied:
+// "root@lis01:~# ", "ayse@pc12:/var/log$": the host's [A-Za-z0-9.-], ":", "~" or "/", a path without white space,
+// "#" or "$", then white space or the end.
+bool shell_prompt_at(const Segment& seg, std::size_t pos) {
+    const std::string_view s = seg.s;
+    while (pos < s.size() && s[pos] != '@' && !is_space(seg.at(pos))) pos += seg.length_at(pos);
+    if (pos >= s.size() || s[pos] != '@') return false;
+    ++pos;
+    while (pos < s.size() && (is_label_byte(s[pos]) || s[pos] == '.')) ++pos;
+    if (pos + 1 >= s.size() || s[pos] != ':' || (s[pos + 1] != '~' && s[pos + 1] != '/')) return false;
+    pos += 2;
+    while (pos < s.size() && s[pos] != '#' && s[pos] != '$' && s[pos] != '@' && !is_space(seg.at(pos))) {
+        pos += seg.length_at(pos);
+    }
+    if (pos >= s.size() || (s[pos] != '#' && s[pos] != '$')) return false;
+    return seg.at(pos + 1) == no_char || is_space(seg.at(pos + 1));
+}
+
 Match email_address(const Segment& seg, std::size_t from) {
     const std::string_view s = seg.s;
     for (std::size_t at = find_byte<'@', '%'>(s, from); at != std::string_view::npos;
@@ -1235,6 +1281,7 @@ Match email_address(const Segment& seg, std::size_t from) {
             first = previous;
         }
         if (first == at) continue;
+        if (shell_prompt_at(seg, at)) continue;
         const std::size_t end = email_host_end(seg, at + at_length, at_length == 3);
         if (end == std::string_view::npos) continue;
         for (std::size_t start = first; start < at; start += seg.length_at(start)) {
@@ -1437,13 +1484,26 @@ std::size_t past_announcements(const Segment& seg, std::size_t pos, bool& passed
 bool literal_at(const Segment& seg, std::size_t pos) {
     // (a value masked already: the text is scrubbed a second time, by the log file's writer after the held lines)
     if (seg.s.substr(pos).starts_with("[REDACTED-")) return true;
-    for (std::string_view word : {"true", "false", "null", "none", "nil", "undefined", "yes", "no"}) {
+    // (or a prompt for one, which the log never shows: "$pw = Read-Host -AsSecureString")
+    for (std::string_view word :
+         {"true", "false", "null", "none", "nil", "undefined", "yes", "no", "read-host", "get-credential"}) {
         if (!equals_ascii_caseless(seg.s, pos, word)) continue;
         const char32_t next = seg.at(pos + word.size());
         if (next == no_char || is_space(next) ||
             std::u32string_view(U",;}])&\"'<").find(next) != std::u32string_view::npos) {
             return true;
         }
+    }
+    // (a function key given a meaning, as a key legend writes it: "Anahtar: F5 = Kaydet")
+    if (pos < seg.s.size() && (seg.s[pos] == 'F' || seg.s[pos] == 'f')) {
+        const std::string_view s = seg.s;
+        const auto equals_after = [&](std::size_t at) {
+            while (at < s.size() && is_blank(s[at])) ++at;
+            return at < s.size() && s[at] == '=';
+        };
+        const std::size_t n = pos + 1;
+        if (n + 1 < s.size() && s[n] == '1' && s[n + 1] >= '0' && s[n + 1] <= '2' && equals_after(n + 2)) return true;
+        if (n < s.size() && s[n] >= '1' && s[n] <= '9' && equals_after(n + 1)) return true;
     }
     return false;
 }
@@ -1793,12 +1853,44 @@ bool starts_with_password_verb(const Segment& seg, std::size_t pos) {
 // The English words of a password, after which a number goes as after a Turkish stem.
 constexpr std::string_view password_words[] = {"password", "passwd", "passcode"};
 
+// Whether the columns of a database key stand at `pos` after the word "key": "(hasta_id)=(48213)" as a constraint's
+// error tells the key's value, or "(birim_id) REFERENCES birim(id)": "(" and names of [A-Za-z_][A-Za-z0-9_]* joined
+// by "," (blanks around), ")". (A bracketed word alone is a value: "şifre (Kedi77)".)
+bool sql_key_columns_at(const Segment& seg, std::size_t pos) {
+    const std::string_view s = seg.s;
+    const auto is_start = [](char c) { return is_ascii_letter(c) || c == '_'; };
+    const auto is_identifier_byte = [](char c) { return is_ascii_letter(c) || is_ascii_digit(c) || c == '_'; };
+    const auto past_blanks = [&](std::size_t at) {
+        while (at < s.size() && is_blank(s[at])) ++at;
+        return at;
+    };
+    if (pos >= s.size() || s[pos] != '(') return false;
+    std::size_t at = past_blanks(pos + 1);
+    for (;;) {
+        if (at >= s.size() || !is_start(s[at])) return false;
+        while (at < s.size() && is_identifier_byte(s[at])) ++at;
+        at = past_blanks(at);
+        if (at < s.size() && s[at] == ',') {
+            at = past_blanks(at + 1);
+            continue;
+        }
+        break;
+    }
+    if (at >= s.size() || s[at] != ')') return false;
+    ++at;
+    if (at < s.size() && s[at] == '=') return at + 1 < s.size() && s[at + 1] == '(';
+    const std::size_t blanks_end = past_blanks(at);
+    return blanks_end > at && equals_ascii_caseless(s, blanks_end, "references") &&
+           (blanks_end + 10 == s.size() || !is_identifier_byte(s[blanks_end + 10]));
+}
+
 // `verbs_kept`: a value that starts with a password verb is none.
 SpacedValue spaced_value(const Segment& seg, std::size_t pos, Plain keeps, bool verbs_kept) {
     const std::string_view s = seg.s;
     const std::size_t quote_size = quote_length(s, pos);
     const std::size_t start = pos + quote_size;
     if (starts_like_a_separator(s, start)) return {};  // rule 6's
+    if (sql_key_columns_at(seg, start)) return {};
     if (!word_starts_at(seg, start)) return {};
     if (announcement_end(seg, start) != std::string_view::npos) return {};
     if (verbs_kept && starts_with_password_verb(seg, start)) return {};
@@ -3178,6 +3270,39 @@ bool is_camel_key_name(std::string_view text, std::size_t start, std::size_t end
     return true;
 }
 
+// The column types a database's schema listing shows.
+constexpr std::string_view sql_column_types[] = {"varchar",   "nvarchar",
+                                                 "varchar2",  "nvarchar2",
+                                                 "char",      "nchar",
+                                                 "character", "text",
+                                                 "tinytext",  "mediumtext",
+                                                 "longtext",  "int",
+                                                 "integer",   "bigint",
+                                                 "smallint",  "tinyint",
+                                                 "bit",       "boolean",
+                                                 "bool",      "date",
+                                                 "datetime",  "datetime2",
+                                                 "timestamp", "decimal",
+                                                 "numeric",   "number",
+                                                 "float",     "real",
+                                                 "double",    "blob",
+                                                 "binary",    "varbinary",
+                                                 "uuid",      "uniqueidentifier",
+                                                 "json",      "jsonb",
+                                                 "bytea",     "serial",
+                                                 "bigserial", "money",
+                                                 "clob",      "nclob",
+                                                 "raw",       "enum"};
+
+// Whether a column's SQL type starts at `pos` (a whole word in either ASCII case: "varchar(64)"): a table of a
+// schema's columns names a password's column and its type, no password.
+bool sql_type_at(std::string_view text, std::size_t pos) {
+    return std::ranges::any_of(sql_column_types, [&](std::string_view type) {
+        return equals_ascii_caseless_at(text, pos, type) &&
+               (pos + type.size() == text.size() || !is_identifier_byte(text[pos + type.size()]));
+    });
+}
+
 // Rule T: a table's row, a line starting with "|" after blanks: the text of the first cell that follows a cell
 // holding a key word alone (with its name's tail, between blanks), the row's pipes and blanks around it kept
 // ("| password | x |"). A pipe inside a line ("grep password | wc") is no table. False when there is none.
@@ -3195,7 +3320,7 @@ bool table_cells(std::string_view text, std::string& out) {
                 std::size_t a = cell, b = bar;
                 while (a < b && is_blank(text[a])) ++a;
                 while (b > a && is_blank(text[b - 1])) --b;
-                if (after_key && a < b) {
+                if (after_key && a < b && !sql_type_at(text, a)) {
                     values.emplace_back(a, b);
                     break;
                 }
