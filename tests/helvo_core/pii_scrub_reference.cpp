@@ -178,6 +178,19 @@ std::string turkish_stems() {
     return alternatives(words);
 }
 
+// A password written in a sentence, as a look-ahead at its first character: a run of six or more characters
+// without white space, quotes, ",", ";", "}" or "\", holding a digit and a letter, a small letter right before a
+// capital, or a symbol (not "." or "-": "e-posta") between letters or digits; not opening with a bracket (a code,
+// a marker), a date or time, an error's code ("ORA-01017") or a version.
+std::string password_shape() {
+    const std::string t = R"([^\s"',;}\\])";
+    const std::string letter = "[A-Za-zçğıöşüÇĞİÖŞÜ]";
+    return "(?![(\\[<{])(?![0-9][0-9.:/+TZ\\-]*+(?!" + t + "))(?![A-Z]++-[0-9]++(?!" + t +
+           "))(?![vV]?[0-9]++(?:\\.[0-9]++)++(?!" + t + "))(?=" + t + "{6})(?=" + t + "*?(?:[0-9]" + t + "*?" + letter +
+           "|" + letter + t + "*?[0-9]|[a-zçğıöşü][A-ZÇĞİÖŞÜ]|[" + letter.substr(1, letter.size() - 2) +
+           "0-9][_#$@!%%*&+=?][" + letter.substr(1, letter.size() - 2) + "0-9]))";
+}
+
 // The Turkish key words with one of their endings.
 std::string inflected_key_word_forms() {
     std::vector<std::string> words;
@@ -206,12 +219,15 @@ std::string password_verbs() {
         verbs.push_back(word_pattern(verb));
     }
     for (std::string_view word :
-         {"mi",       "mu",        "ve",         "veya",      "ile",        "icin",   "en",        "cok",
-          "bos",      "da",        "de",         "ise",       "bir",        "lutfen", "tekrar",    "dogru",
-          "yanlis",   "hatali",    "gecersiz",   "zayif",     "guclu",      "farkli", "gerekli",   "gereklidir",
-          "olmali",   "olmalidir", "basariyla",  "basarili",  "giriniz",    "girin",  "girildi",   "girilmedi",
-          "girmeniz", "suresi",    "suresinin",  "doldu",     "dolmustur",  "sona",   "icinde",    "kaydedildi",
-          "kimseyle", "yonetici",  "eslesmiyor", "uyusmuyor", "gonderildi", "alani",  "kurallari", "politikasi"}) {
+         {"mi",         "mu",          "ve",         "veya",         "ile",        "icin",       "en",
+          "cok",        "bos",         "da",         "de",           "ise",        "bir",        "lutfen",
+          "tekrar",     "dogru",       "yanlis",     "hatali",       "gecersiz",   "zayif",      "guclu",
+          "farkli",     "gerekli",     "gereklidir", "olmali",       "olmalidir",  "basariyla",  "basarili",
+          "giriniz",    "girin",       "girildi",    "girilmedi",    "girmeniz",   "suresi",     "suresinin",
+          "doldu",      "dolmustur",   "sona",       "icinde",       "kaydedildi", "kimseyle",   "yonetici",
+          "eslesmiyor", "uyusmuyor",   "gonderildi", "alani",        "kurallari",  "politikasi", "girdim",
+          "girdik",     "girdi",       "giremedim",  "giremiyorum",  "girmedim",   "giriyorum",  "giris",
+          "girilemedi", "girilemiyor", "baglandim",  "baglanamadim", "yapamadim"}) {
         verbs.push_back(word_pattern(word) + "(?!%w)");
     }
     std::vector<std::string> counts;
@@ -551,6 +567,16 @@ std::vector<Rule> build_rules() {
         {R"((?<keep>(?<![A-Za-z0-9.\-])(?:hooks\.slack\.com/services/[A-Za-z0-9]++/[A-Za-z0-9]++/)"
          R"(|api\.telegram\.org/bot[0-9]++:|discord\.com/api/webhooks/[0-9]++/|discordapp\.com/api/webhooks/[0-9]++/)))"
          R"([A-Za-z0-9_\-]++)",
+         "${keep}[REDACTED-SECRET]"},
+        // A password a clinician writes before the word for it in its "with" form: "Tr_2703 şifresiyle girdim".
+        {defines +
+             fmt::format(R"((?<!\S){0}[^\s"',;}}\\]++(?=[ \t]++(?&infl)(?<=[lL][eEaA])(?!%w)))", password_shape()),
+         "[REDACTED-SECRET]"},
+        // A password written after the word for it in a sentence, up to two words of small letters between:
+        // "şifre kısmına X yazıyorum", "token'ım X süresi dolmuş", "api anahtarımız X".
+        {defines + fmt::format(R"((?<keep>(?<!\S)(?:(?:(?&infl)|(?&stems))|{0}['’]\p{{Ll}}++|{1}\p{{Ll}}*+)(?=[ \t]))"
+                               R"((?:[ \t]++\p{{Ll}}++(?!%w)){{0,2}}[ \t]++){2}[^\s"',;}}\\]++)",
+                               ascii_caseless("token"), ascii_caseless("anahtar"), password_shape()),
          "${keep}[REDACTED-SECRET]"},
         // The password of an Oracle "thin" address: thin:user/password@host.
         {R"((?<keep>(?<![A-Za-z0-9_])[tT][hH][iI][nN]:[^ \t\r\n\f\x0b/@"':]++/)[^ \t\r\n\f\x0b/@"']++(?=@))",

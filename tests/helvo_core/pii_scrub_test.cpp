@@ -768,6 +768,39 @@ TEST(ScrubPii, TellingWhatHappenedToAPasswordKeepsTheSentence) {
     expect_scrubbed(cases);
 }
 
+// A password a clinician writes in a sentence around the word for it: before its "with" form, or after the word
+// with a word or two between. Just the password goes; the sentence stays. A word that is no password (a plain
+// word, a count, an error's code, a version) is left, and so is a sentence about a password that gives none.
+TEST(ScrubPii, PasswordsInAClinicianSentence) {
+    const ScrubCase cases[] = {
+        {"before the \"with\" form", "Tr_2703 şifresiyle girdim, hata verdi",
+         "[REDACTED-SECRET] şifresiyle girdim, hata verdi"},
+        {"before another \"with\" form, in capitals", "dün Kedi.77 PAROLAYLA girdim\nAbc123x jetonla",
+         "dün [REDACTED-SECRET] PAROLAYLA girdim\n[REDACTED-SECRET] jetonla"},
+        {"a plain word before it", "eski şifresiyle girdim, Hastane şifresiyle",
+         "eski şifresiyle girdim, Hastane şifresiyle"},
+        {"a password after the \"with\" form", "şifresiyle Abc_1234 girdim", "şifresiyle [REDACTED-SECRET]"},
+        {"a word between", "şifre kısmına Tr_2739 yazıyorum", "şifre kısmına [REDACTED-SECRET] yazıyorum"},
+        {"two words between", "parola yerine de Kx9mP2qa, olmadı", "parola yerine de [REDACTED-SECRET], olmadı"},
+        {"a particle between", "şifresi de Tr_2748", "şifresi de [REDACTED-SECRET]"},
+        {"an apostrophe's ending", "token'ım Tr2730abcdef süresi dolmuş\ntoken’ı aB3dEf9h",
+         "token'ım [REDACTED-SECRET] süresi dolmuş\ntoken’ı [REDACTED-SECRET]"},
+        {"a key's ending", "api anahtarımız Tr2753abcdEF", "api anahtarımız [REDACTED-SECRET]"},
+        {"no password after the words", "şifre kısmına TC kimlik numarası yazılır, parola alanı 2026 itibarıyla",
+         "şifre kısmına TC kimlik numarası yazılır, parola alanı 2026 itibarıyla"},
+        {"an error's code, a version, a short word",
+         "şifre hatası ORA-01017 alındı; şifre modülü v2.1.0; şifre ekranında F5",
+         "şifre hatası ORA-01017 alındı; şifre modülü v2.1.0; şifre ekranında F5"},
+        {"three words between, a line between", "şifre alanı boş kaldı Abc_1234\nşifre kısmına\nAbc_1234",
+         "şifre alanı boş kaldı Abc_1234\nşifre kısmına\nAbc_1234"},
+        {"a key's other words, a date",
+         "Güvenlik anahtarı (USB) takılı değil, cihaz anahtarına taşındı\n"
+         "jeton 2026-03-04T10:20:30Z tarihinde",
+         "Güvenlik anahtarı (USB) takılı değil, cihaz anahtarına taşındı\njeton 2026-03-04T10:20:30Z tarihinde"},
+    };
+    expect_scrubbed(cases);
+}
+
 // Output of several lines is scrubbed as a whole: a name at the end of one line and the value on the next (the
 // engine's standard error) go like one line.
 TEST(ScrubPii, ValuesOnTheNextLine) {

@@ -118,6 +118,14 @@
 //   WH. after no [A-Za-z0-9.-], hooks.slack.com/services/A/A/, api.telegram.org/botD:, discord(app)?.com/api/
 //      webhooks/D/ (A a run of [A-Za-z0-9], D of digits), then [A-Za-z0-9_-]++ (webhook_tokens)
 //                                                                                  -> keep, [REDACTED-SECRET]
+//   Then a password a clinician writes in a sentence, W its shape (looks_like_a_password: six or more of
+//   [^\s"',;}\\], a digit and a letter, a small letter before a capital, or one of _#$@!%*&+=? between letters or
+//   digits; not opening with one of ([<{, no date or time, error's code "ORA-01017" or version "v2.1.0"):
+//   PB. (?<!\S)W(?=[ \t]++I%>), I a Turkish key word's "with" form, ending in -le or -la ("Tr_2703 şifresiyle
+//      girdim") (passwords_before_their_word)                                    -> [REDACTED-SECRET]
+//   PA. (?<keep>(?<!\S)(?:TK|token['’]\p{Ll}++|anahtar\p{Ll}*+)(?=[ \t])(?:[ \t]++\p{Ll}++%>){0,2}[ \t]++)W, TK a
+//      Turkish key word's stem or form, the words in either ASCII case ("şifre kısmına X yazıyorum", "token'ım X
+//      süresi dolmuş") (passwords_after_their_word)                              -> keep, [REDACTED-SECRET]
 //   O. an Oracle "thin" address's password: (?<![A-Za-z0-9_])thin:USER/ then the password up to "@", USER and the
 //      password without blanks, "/", "@" or quotes (USER without ":") (oracle_thin_passwords, before the scan)
 //                                                                                  -> thin:USER/[REDACTED-SECRET]
@@ -1719,6 +1727,137 @@ Match digest_parameters(const Segment& seg, std::size_t from) {
     return {};
 }
 
+// ---- Rules PB and PA: a password a clinician writes in a sentence around the word for it
+
+// Whether `cp` is a letter of Turkish's alphabet or of ASCII, small or capital.
+bool is_prose_letter(char32_t cp) {
+    return (cp < 0x80 && is_ascii_letter(static_cast<char>(cp))) || is_turkish_letter(cp);
+}
+bool is_prose_small(char32_t cp) {
+    return (cp >= 'a' && cp <= 'z') || cp == U'ç' || cp == U'ğ' || cp == U'ı' || cp == U'ö' || cp == U'ş' || cp == U'ü';
+}
+bool is_prose_capital(char32_t cp) { return is_prose_letter(cp) && !is_prose_small(cp); }
+// A character of a password written in a sentence: none of white space, quotes, ",", ";", "}" or "\".
+bool is_prose_token_char(char32_t cp) {
+    return !is_space(cp) && cp != '"' && cp != '\'' && cp != ',' && cp != ';' && cp != '}' && cp != '\\';
+}
+bool is_prose_symbol(char32_t cp) { return std::u32string_view(U"_#$@!%*&+=?").find(cp) != std::u32string_view::npos; }
+
+// The end of the run of password characters at `pos`.
+std::size_t prose_token_end(std::string_view text, std::size_t pos) {
+    while (pos < text.size()) {
+        const Decoded d = decode_at(text, pos);
+        if (!is_prose_token_char(d.cp)) break;
+        pos += d.length;
+    }
+    return pos;
+}
+
+// Whether the run [start, end) of password characters looks like a password, not a word: six characters or more,
+// holding a digit and a letter, a small letter right before a capital, or a symbol (not "." or "-", which words
+// hold: "e-posta") between letters or digits; not opening with a bracket (a code, a marker: "(K-087)",
+// "[REDACTED-"), an error's code ("ORA-01017"), a version ("v2.1.0") nor a date or time.
+bool looks_like_a_password(std::string_view text, std::size_t start, std::size_t end) {
+    const std::string_view token = text.substr(start, end - start);
+    // (a bracket opens a code or a marker, "(K-087)", "[REDACTED-SECRET]")
+    if (token.empty() || std::string_view("([<{").find(token[0]) != std::string_view::npos) return false;
+    const auto all = [&](std::size_t from, auto pred) {
+        return std::all_of(token.begin() + static_cast<std::ptrdiff_t>(from), token.end(), pred);
+    };
+    if (const std::size_t dash = token.find('-');
+        dash != std::string_view::npos && dash > 0 && dash + 1 < token.size() &&
+        std::all_of(token.begin(), token.begin() + static_cast<std::ptrdiff_t>(dash),
+                    [](char c) { return c >= 'A' && c <= 'Z'; }) &&
+        all(dash + 1, [](char c) { return is_ascii_digit(c); })) {
+        return false;
+    }
+    {
+        const std::size_t from = !token.empty() && (token[0] == 'v' || token[0] == 'V') ? 1 : 0;
+        std::size_t dots = 0;
+        bool version = from < token.size() && is_ascii_digit(token[from]);
+        for (std::size_t k = from; k < token.size() && version; ++k) {
+            if (token[k] == '.') {
+                ++dots;
+                version = k + 1 < token.size() && is_ascii_digit(token[k + 1]);
+            } else {
+                version = is_ascii_digit(token[k]);
+            }
+        }
+        if (version && dots > 0) return false;
+    }
+    // (a date or time: "2026-03-04T10:20:30Z")
+    if (is_ascii_digit(token[0]) && std::ranges::all_of(token, [](char c) {
+            return std::string_view("0123456789.:/+TZ-").find(c) != std::string_view::npos;
+        })) {
+        return false;
+    }
+    std::size_t chars = 0;
+    bool digit = false, letter = false, shaped = false;
+    char32_t previous = no_char, before_previous = no_char;
+    for (std::size_t pos = start; pos < end;) {
+        const Decoded d = decode_at(text, pos);
+        ++chars;
+        digit = digit || (d.cp >= '0' && d.cp <= '9');
+        letter = letter || is_prose_letter(d.cp);
+        const auto letter_or_digit = [](char32_t cp) { return is_prose_letter(cp) || (cp >= '0' && cp <= '9'); };
+        if (previous != no_char && is_prose_small(previous) && is_prose_capital(d.cp)) shaped = true;
+        if (before_previous != no_char && letter_or_digit(before_previous) && is_prose_symbol(previous) &&
+            letter_or_digit(d.cp)) {
+            shaped = true;
+        }
+        before_previous = previous;
+        previous = d.cp;
+        pos += d.length;
+    }
+    return chars >= 6 && ((digit && letter) || shaped);
+}
+
+// The words of `text` (runs without white space), each with whether only blanks stand between it and the one before.
+struct ProseWord {
+    std::size_t start, end;
+    bool blanks_before;
+};
+std::vector<ProseWord> prose_words(std::string_view text) {
+    std::vector<ProseWord> words;
+    bool blanks_only = false;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const Decoded d = decode_at(text, pos);
+        if (is_space(d.cp)) {
+            blanks_only = blanks_only && (d.cp == ' ' || d.cp == '\t');
+            pos += d.length;
+            continue;
+        }
+        const std::size_t start = pos;
+        while (pos < text.size()) {
+            const Decoded e = decode_at(text, pos);
+            if (is_space(e.cp)) break;
+            pos += e.length;
+        }
+        words.push_back({start, pos, !words.empty() && blanks_only && start > words.back().end});
+        blanks_only = true;
+    }
+    return words;
+}
+
+// The form of the Turkish key word (a stem or one of its endings) that is exactly [start, end), or none.
+KeyForm turkish_key_form(std::string_view text, std::size_t start, std::size_t end) {
+    std::array<KeyStart, most_key_starts> found;
+    const std::size_t count = key_words_ending_at(text, end, start, found);
+    for (std::size_t k = 0; k < count; ++k) {
+        if (found[k].start == start && (found[k].form == KeyForm::stem || found[k].form == KeyForm::inflected)) {
+            return found[k].form;
+        }
+    }
+    return KeyForm::none;
+}
+
+// Whether a Turkish key word's form ending in "with" (-le, -la: "şifresiyle", "parolayla") is exactly [start, end).
+bool instrumental_key_form(std::string_view text, std::size_t start, std::size_t end) {
+    return end - start >= 2 && (text[end - 2] | 0x20) == 'l' &&
+           ((text[end - 1] | 0x20) == 'e' || (text[end - 1] | 0x20) == 'a') &&
+           turkish_key_form(text, start, end) == KeyForm::inflected;
+}
+
 // Rule 7b.
 bool is_quote(char32_t cp) { return cp == '"' || cp == '\''; }
 bool is_value_char(char32_t cp) {
@@ -1814,12 +1953,68 @@ constexpr std::string_view password_verbs[] = {"unut",   "degis",   "sifirla", "
 // "Parolanız başarıyla değiştirildi.", "Lütfen şifrenizi giriniz.", "Jetonun süresi doldu"): after the word of a
 // password they are no secret. (A closed list: a word not on it after the key word is still taken.)
 constexpr std::string_view password_prose_words[] = {
-    "mi",       "mu",        "ve",         "veya",      "ile",        "icin",   "en",        "cok",
-    "bos",      "da",        "de",         "ise",       "bir",        "lutfen", "tekrar",    "dogru",
-    "yanlis",   "hatali",    "gecersiz",   "zayif",     "guclu",      "farkli", "gerekli",   "gereklidir",
-    "olmali",   "olmalidir", "basariyla",  "basarili",  "giriniz",    "girin",  "girildi",   "girilmedi",
-    "girmeniz", "suresi",    "suresinin",  "doldu",     "dolmustur",  "sona",   "icinde",    "kaydedildi",
-    "kimseyle", "yonetici",  "eslesmiyor", "uyusmuyor", "gonderildi", "alani",  "kurallari", "politikasi",
+    "mi",
+    "mu",
+    "ve",
+    "veya",
+    "ile",
+    "icin",
+    "en",
+    "cok",
+    "bos",
+    "da",
+    "de",
+    "ise",
+    "bir",
+    "lutfen",
+    "tekrar",
+    "dogru",
+    "yanlis",
+    "hatali",
+    "gecersiz",
+    "zayif",
+    "guclu",
+    "farkli",
+    "gerekli",
+    "gereklidir",
+    "olmali",
+    "olmalidir",
+    "basariyla",
+    "basarili",
+    "giriniz",
+    "girin",
+    "girildi",
+    "girilmedi",
+    "girmeniz",
+    "suresi",
+    "suresinin",
+    "doldu",
+    "dolmustur",
+    "sona",
+    "icinde",
+    "kaydedildi",
+    "kimseyle",
+    "yonetici",
+    "eslesmiyor",
+    "uyusmuyor",
+    "gonderildi",
+    "alani",
+    "kurallari",
+    "politikasi",
+    // (what a clinician did with it: "Tr_2703 şifresiyle girdim, hata verdi")
+    "girdim",
+    "girdik",
+    "girdi",
+    "giremedim",
+    "giremiyorum",
+    "girmedim",
+    "giriyorum",
+    "giris",
+    "girilemedi",
+    "girilemiyor",
+    "baglandim",
+    "baglanamadim",
+    "yapamadim",
 };
 // After a number, the words that make it a count ("Şifre 3 kez yanlış girildi", "Parola 90 günde bir"), by
 // their stems.
@@ -4443,6 +4638,83 @@ bool webhook_tokens(std::string_view text, std::string& out) {
     return masked_values(text, values, out);
 }
 
+// Rule PB: a password written before the word for it in the "with" form ("Tr_2703 şifresiyle girdim"): a word of
+// password characters that looks like one (looks_like_a_password) after white space or the text's start, blanks,
+// then such a form after which no word character stands. False when there is none.
+bool passwords_before_their_word(std::string_view text, std::string& out) {
+    const std::vector<ProseWord> words = prose_words(text);
+    std::vector<std::pair<std::size_t, std::size_t>> values;
+    for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+        const ProseWord& token = words[i];
+        const ProseWord& next = words[i + 1];
+        if (!next.blanks_before || prose_token_end(text, token.start) != token.end ||
+            !looks_like_a_password(text, token.start, token.end)) {
+            continue;
+        }
+        std::size_t form_end = next.start;
+        while (form_end < next.end && is_word(decode_at(text, form_end).cp))
+            form_end += decode_at(text, form_end).length;
+        if (!instrumental_key_form(text, next.start, form_end)) continue;
+        values.emplace_back(token.start, token.end);
+    }
+    return masked_values(text, values, out);
+}
+
+// Whether the word [start, end) names a password in a sentence: a Turkish key word's stem or form, "token" with a
+// Turkish ending after an apostrophe ("token'ım"), or "anahtar" with any small letters after ("anahtarımız").
+bool names_a_password_in_prose(std::string_view text, std::size_t start, std::size_t end) {
+    if (turkish_key_form(text, start, end) != KeyForm::none) return true;
+    const auto small_letters_from = [&](std::size_t pos) {
+        while (pos < end) {
+            const Decoded d = decode_at(text, pos);
+            if (!is_lower(d.cp)) return false;
+            pos += d.length;
+        }
+        return true;
+    };
+    if (end - start > 6 && equals_ascii_caseless(text, start, "token")) {
+        std::size_t pos = start + 5;
+        if (text[pos] == '\'') {
+            ++pos;
+        } else if (text.substr(pos).starts_with("\u2019")) {
+            pos += 3;
+        } else {
+            return false;
+        }
+        return pos < end && small_letters_from(pos);
+    }
+    return end - start >= 7 && equals_ascii_caseless(text, start, "anahtar") && small_letters_from(start + 7);
+}
+
+// Rule PA: a password written after the word for it in a sentence, with up to two words of small letters between
+// ("şifre kısmına Tr_2739 yazıyorum", "şifresi de Tr_2748", "token'ım Tr2730abcdef süresi dolmuş"): after a word
+// that names_a_password_in_prose, blanks and words of small letters alone (\p{Ll}), each after blanks, the first
+// other word's run of password characters, when it looks like a password; just that run goes, the sentence stays.
+// False when there is none.
+bool passwords_after_their_word(std::string_view text, std::string& out) {
+    const std::vector<ProseWord> words = prose_words(text);
+    const auto small_word = [&](const ProseWord& w) {
+        for (std::size_t pos = w.start; pos < w.end;) {
+            const Decoded d = decode_at(text, pos);
+            if (!is_lower(d.cp)) return false;
+            pos += d.length;
+        }
+        return true;
+    };
+    std::vector<std::pair<std::size_t, std::size_t>> values;
+    for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+        if (!names_a_password_in_prose(text, words[i].start, words[i].end)) continue;
+        std::size_t j = i + 1;
+        while (j < words.size() && j <= i + 2 && words[j].blanks_before && small_word(words[j])) ++j;
+        if (j == words.size() || !words[j].blanks_before || small_word(words[j])) continue;
+        const std::size_t end = prose_token_end(text, words[j].start);
+        if (end == words[j].start || !looks_like_a_password(text, words[j].start, end)) continue;
+        values.emplace_back(words[j].start, end);
+        i = j;
+    }
+    return masked_values(text, values, out);
+}
+
 }  // namespace
 
 std::string scrub_pii(std::string_view text) {
@@ -4505,6 +4777,9 @@ std::string scrub_pii(std::string_view text) {
     for (std::size_t i = 0; i < std::size(literal_rules); ++i) {
         if (literal_rules[i](text, without_literals[i])) text = without_literals[i];
     }
+    std::string without_prose_before, without_prose_after;
+    if (passwords_before_their_word(text, without_prose_before)) text = without_prose_before;
+    if (passwords_after_their_word(text, without_prose_after)) text = without_prose_after;
     std::string without_thin;
     if (oracle_thin_passwords(text, without_thin)) text = without_thin;
     std::string without_oracle_logins;
