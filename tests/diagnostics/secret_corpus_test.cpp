@@ -259,9 +259,10 @@ std::string unescape(std::string_view text) {
     return out;
 }
 
-// The tables of cases: the first, and a second written later by another tester the same way (its own rows
-// numbered apart), both read by the same tests.
-constexpr const char* case_tables[] = {"scrub_independent_corpus.tsv", "scrub_independent_corpus_2.tsv"};
+// The tables of cases: the first, and a second and a third written later by other testers the same way (each
+// numbering its own rows), all read by the same tests.
+constexpr const char* case_tables[] = {"scrub_independent_corpus.tsv", "scrub_independent_corpus_2.tsv",
+                                       "scrub_independent_corpus_3.tsv"};
 
 std::vector<Case> read_cases(const std::string& name) {
     std::ifstream in(helvo::testing::source_path("/tests/helvo_core/fixtures/") + name);
@@ -303,7 +304,8 @@ TEST(IndependentCorpus, NoSecretSurvivesAnyWayOut) {
     for (const char* table : case_tables) {
         SCOPED_TRACE(table);
         const std::vector<Case> cases = read_cases(table);
-        ASSERT_GT(cases.size(), 300u);
+        // (each table read whole: the first two hold hundreds of rows, the third the rows met so far)
+        ASSERT_GT(cases.size(), std::string_view(table).ends_with("_3.tsv") ? 20u : 300u);
         expect_no_secret_survives(cases);
     }
 }
