@@ -1820,8 +1820,13 @@ struct ProseWord {
 std::vector<ProseWord> prose_words(std::string_view text) {
     std::vector<ProseWord> words;
     bool blanks_only = false;
+    // (a byte below 0x80 is its own character)
+    const auto at = [&](std::size_t pos) -> Decoded {
+        const auto byte = static_cast<unsigned char>(text[pos]);
+        return byte < 0x80 ? Decoded{byte, 1} : decode_at(text, pos);
+    };
     for (std::size_t pos = 0; pos < text.size();) {
-        const Decoded d = decode_at(text, pos);
+        const Decoded d = at(pos);
         if (is_space(d.cp)) {
             blanks_only = blanks_only && (d.cp == ' ' || d.cp == '\t');
             pos += d.length;
@@ -1829,7 +1834,7 @@ std::vector<ProseWord> prose_words(std::string_view text) {
         }
         const std::size_t start = pos;
         while (pos < text.size()) {
-            const Decoded e = decode_at(text, pos);
+            const Decoded e = at(pos);
             if (is_space(e.cp)) break;
             pos += e.length;
         }
@@ -1849,6 +1854,12 @@ KeyForm turkish_key_form(std::string_view text, std::size_t start, std::size_t e
         }
     }
     return KeyForm::none;
+}
+
+// Whether a byte may start a Turkish key word, "token" or "anahtar" (a letter of their first ones, or the lead byte
+// of "ş" and "Ş"): a cheap test before the key words are looked up.
+bool may_start_a_turkish_key_word(char c) {
+    return std::string_view("sSpPjJbBtTaA\xC5").find(c) != std::string_view::npos;
 }
 
 // Whether a Turkish key word's form ending in "with" (-le, -la: "şifresiyle", "parolayla") is exactly [start, end).
@@ -4513,8 +4524,12 @@ bool positional_call_passwords(std::string_view text, std::string& out) {
         }
         return end > pos ? end : std::string_view::npos;
     };
+    if (text.find('(') == std::string_view::npos) return false;
     for (std::size_t at = 0; at < text.size(); ++at) {
-        if (at > 0 && is_identifier_byte(text[at - 1])) continue;
+        if ((text[at] != 'P' && text[at] != 'n' && text[at] != 'm' && text[at] != 'l') ||
+            (at > 0 && is_identifier_byte(text[at - 1]))) {
+            continue;
+        }
         const auto call = std::ranges::find_if(
             password_argument_calls, [&](std::string_view name) { return text.substr(at).starts_with(name); });
         if (call == std::end(password_argument_calls)) continue;
@@ -4604,6 +4619,7 @@ bool webhook_tokens(std::string_view text, std::string& out) {
                               {"api.telegram.org/bot", 0, ':'},
                               {"discord.com/api/webhooks/", 0, '/'},
                               {"discordapp.com/api/webhooks/", 0, '/'}};
+    if (text.find(".com/") == std::string_view::npos && text.find(".org/bot") == std::string_view::npos) return false;
     std::vector<std::pair<std::size_t, std::size_t>> values;
     for (std::size_t at = 0; at < text.size(); ++at) {
         if (text[at] != 'h' && text[at] != 'a' && text[at] != 'd') continue;
@@ -4638,6 +4654,45 @@ bool webhook_tokens(std::string_view text, std::string& out) {
     return masked_values(text, values, out);
 }
 
+// Whether `text` may hold a word rules PB and PA read: each of them holds one of "fre", "rola", "eton", "lirte",
+// "pin", "htar" or "oken" in either ASCII case (a cheap test before the text is cut into words).
+bool may_hold_prose_key_word(std::string_view text) {
+    const auto lower = [&](std::size_t at) { return at < text.size() ? static_cast<char>(text[at] | 0x20) : '\0'; };
+    const auto follows = [&](std::size_t at, std::string_view rest) {
+        for (std::size_t k = 0; k < rest.size(); ++k) {
+            if (lower(at + 1 + k) != rest[k]) return false;
+        }
+        return true;
+    };
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        switch (lower(at)) {
+            case 'f':
+                if (follows(at, "re")) return true;
+                break;
+            case 'r':
+                if (follows(at, "ola")) return true;
+                break;
+            case 'e':
+                if (follows(at, "ton")) return true;
+                break;
+            case 'l':
+                if (follows(at, "irte")) return true;
+                break;
+            case 'p':
+                if (follows(at, "in")) return true;
+                break;
+            case 'h':
+                if (follows(at, "tar")) return true;
+                break;
+            case 'o':
+                if (follows(at, "ken")) return true;
+                break;
+            default: break;
+        }
+    }
+    return false;
+}
+
 // Rule PB: a password written before the word for it in the "with" form ("Tr_2703 şifresiyle girdim"): a word of
 // password characters that looks like one (looks_like_a_password) after white space or the text's start, blanks,
 // then such a form after which no word character stands. False when there is none.
@@ -4647,14 +4702,15 @@ bool passwords_before_their_word(std::string_view text, std::string& out) {
     for (std::size_t i = 0; i + 1 < words.size(); ++i) {
         const ProseWord& token = words[i];
         const ProseWord& next = words[i + 1];
-        if (!next.blanks_before || prose_token_end(text, token.start) != token.end ||
+        if (!next.blanks_before || !may_start_a_turkish_key_word(text[next.start])) continue;
+        std::size_t form_end = next.start;
+        while (form_end < next.end && is_word(decode_at(text, form_end).cp)) {
+            form_end += decode_at(text, form_end).length;
+        }
+        if (!instrumental_key_form(text, next.start, form_end) || prose_token_end(text, token.start) != token.end ||
             !looks_like_a_password(text, token.start, token.end)) {
             continue;
         }
-        std::size_t form_end = next.start;
-        while (form_end < next.end && is_word(decode_at(text, form_end).cp))
-            form_end += decode_at(text, form_end).length;
-        if (!instrumental_key_form(text, next.start, form_end)) continue;
         values.emplace_back(token.start, token.end);
     }
     return masked_values(text, values, out);
@@ -4663,6 +4719,7 @@ bool passwords_before_their_word(std::string_view text, std::string& out) {
 // Whether the word [start, end) names a password in a sentence: a Turkish key word's stem or form, "token" with a
 // Turkish ending after an apostrophe ("token'ım"), or "anahtar" with any small letters after ("anahtarımız").
 bool names_a_password_in_prose(std::string_view text, std::size_t start, std::size_t end) {
+    if (!may_start_a_turkish_key_word(text[start])) return false;
     if (turkish_key_form(text, start, end) != KeyForm::none) return true;
     const auto small_letters_from = [&](std::size_t pos) {
         while (pos < end) {
@@ -4778,8 +4835,10 @@ std::string scrub_pii(std::string_view text) {
         if (literal_rules[i](text, without_literals[i])) text = without_literals[i];
     }
     std::string without_prose_before, without_prose_after;
-    if (passwords_before_their_word(text, without_prose_before)) text = without_prose_before;
-    if (passwords_after_their_word(text, without_prose_after)) text = without_prose_after;
+    if (may_hold_prose_key_word(text)) {
+        if (passwords_before_their_word(text, without_prose_before)) text = without_prose_before;
+        if (passwords_after_their_word(text, without_prose_after)) text = without_prose_after;
+    }
     std::string without_thin;
     if (oracle_thin_passwords(text, without_thin)) text = without_thin;
     std::string without_oracle_logins;
