@@ -219,15 +219,14 @@ std::string password_verbs() {
         verbs.push_back(word_pattern(verb));
     }
     for (std::string_view word :
-         {"mi",         "mu",          "ve",         "veya",         "ile",        "icin",       "en",
-          "cok",        "bos",         "da",         "de",           "ise",        "bir",        "lutfen",
-          "tekrar",     "dogru",       "yanlis",     "hatali",       "gecersiz",   "zayif",      "guclu",
-          "farkli",     "gerekli",     "gereklidir", "olmali",       "olmalidir",  "basariyla",  "basarili",
-          "giriniz",    "girin",       "girildi",    "girilmedi",    "girmeniz",   "suresi",     "suresinin",
-          "doldu",      "dolmustur",   "sona",       "icinde",       "kaydedildi", "kimseyle",   "yonetici",
-          "eslesmiyor", "uyusmuyor",   "gonderildi", "alani",        "kurallari",  "politikasi", "girdim",
-          "girdik",     "girdi",       "giremedim",  "giremiyorum",  "girmedim",   "giriyorum",  "giris",
-          "girilemedi", "girilemiyor", "baglandim",  "baglanamadim", "yapamadim"}) {
+         {"mi",         "mu",          "ve",         "veya",      "ile",          "icin",     "en",        "cok",
+          "bos",        "da",          "de",         "ise",       "bir",          "lutfen",   "tekrar",    "dogru",
+          "yanlis",     "hatali",      "gecersiz",   "zayif",     "guclu",        "farkli",   "gerekli",   "gereklidir",
+          "olmali",     "olmalidir",   "basariyla",  "basarili",  "giriniz",      "girin",    "girildi",   "girilmedi",
+          "girmeniz",   "suresi",      "suresinin",  "doldu",     "dolmustur",    "sona",     "icinde",    "kaydedildi",
+          "kimseyle",   "yonetici",    "eslesmiyor", "uyusmuyor", "gonderildi",   "alani",    "kurallari", "politikasi",
+          "girdim",     "girdik",      "girdi",      "giremedim", "giremiyorum",  "girmedim", "giriyorum", "giris",
+          "girilemedi", "girilemiyor", "girip",      "baglandim", "baglanamadim", "yapamadim"}) {
         verbs.push_back(word_pattern(word) + "(?!%w)");
     }
     std::vector<std::string> counts;

@@ -777,6 +777,7 @@ TEST(ScrubPii, PasswordsInAClinicianSentence) {
          "[REDACTED-SECRET] şifresiyle girdim, hata verdi"},
         {"before another \"with\" form, in capitals", "dün Kedi.77 PAROLAYLA girdim\nAbc123x jetonla",
          "dün [REDACTED-SECRET] PAROLAYLA girdim\n[REDACTED-SECRET] jetonla"},
+        {"a form's instruction", "Şifrenizi girip Enter tuşuna basın", "Şifrenizi girip Enter tuşuna basın"},
         {"a plain word before it", "eski şifresiyle girdim, Hastane şifresiyle",
          "eski şifresiyle girdim, Hastane şifresiyle"},
         {"a password after the \"with\" form", "şifresiyle Abc_1234 girdim", "şifresiyle [REDACTED-SECRET]"},

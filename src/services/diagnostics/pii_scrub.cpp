@@ -2023,6 +2023,7 @@ constexpr std::string_view password_prose_words[] = {
     "giris",
     "girilemedi",
     "girilemiyor",
+    "girip",
     "baglandim",
     "baglanamadim",
     "yapamadim",
