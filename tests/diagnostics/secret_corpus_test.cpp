@@ -259,8 +259,8 @@ std::string unescape(std::string_view text) {
     return out;
 }
 
-// The tables of cases: the first, and later ones written by other testers the same way (each its own rows
-// numbered apart), all read by the same tests.
+// The tables of cases: the first, and a second and a third written later by other testers the same way (each
+// numbering its own rows), all read by the same tests.
 constexpr const char* case_tables[] = {"scrub_independent_corpus.tsv", "scrub_independent_corpus_2.tsv",
                                        "scrub_independent_corpus_3.tsv"};
 
@@ -304,7 +304,8 @@ TEST(IndependentCorpus, NoSecretSurvivesAnyWayOut) {
     for (const char* table : case_tables) {
         SCOPED_TRACE(table);
         const std::vector<Case> cases = read_cases(table);
-        ASSERT_FALSE(cases.empty());  // (read_cases says when a table is missing or a row is cut short)
+        // (each table read whole: the first two hold hundreds of rows, the third the rows met so far)
+        ASSERT_GT(cases.size(), std::string_view(table).ends_with("_3.tsv") ? 20u : 300u);
         expect_no_secret_survives(cases);
     }
 }

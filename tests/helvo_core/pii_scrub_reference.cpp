@@ -2,6 +2,7 @@
 // program's scrubber must give exactly its output; the differential test and the benchmark compare the two.
 #include "pii_scrub_reference.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <initializer_list>
@@ -180,6 +181,19 @@ std::string turkish_stems() {
     return alternatives(words);
 }
 
+// A password written in a sentence, as a look-ahead at its first character: a run of six or more characters
+// without white space, quotes, ",", ";", "}" or "\", holding a digit and a letter, a small letter right before a
+// capital, or a symbol (not "." or "-": "e-posta") between letters or digits; not opening with a bracket (a code,
+// a marker), a date or time, an error's code ("ORA-01017") or a version.
+std::string password_shape() {
+    const std::string t = R"([^\s"',;}\\])";
+    const std::string letter = "[A-Za-zçğıöşüÇĞİÖŞÜ]";
+    return "(?![(\\[<{])(?![0-9][0-9.:/+TZ\\-]*+(?!" + t + "))(?![A-Z]++-[0-9]++(?!" + t +
+           "))(?![vV]?[0-9]++(?:\\.[0-9]++)++(?!" + t + "))(?=" + t + "{6})(?=" + t + "*?(?:[0-9]" + t + "*?" + letter +
+           "|" + letter + t + "*?[0-9]|[a-zçğıöşü][A-ZÇĞİÖŞÜ]|[" + letter.substr(1, letter.size() - 2) +
+           "0-9][_#$@!%%*&+=?][" + letter.substr(1, letter.size() - 2) + "0-9]))";
+}
+
 // The Turkish key words with one of their endings.
 std::string inflected_key_word_forms() {
     std::vector<std::string> words;
@@ -208,12 +222,14 @@ std::string password_verbs() {
         verbs.push_back(word_pattern(verb));
     }
     for (std::string_view word :
-         {"mi",       "mu",        "ve",         "veya",      "ile",        "icin",   "en",        "cok",
-          "bos",      "da",        "de",         "ise",       "bir",        "lutfen", "tekrar",    "dogru",
-          "yanlis",   "hatali",    "gecersiz",   "zayif",     "guclu",      "farkli", "gerekli",   "gereklidir",
-          "olmali",   "olmalidir", "basariyla",  "basarili",  "giriniz",    "girin",  "girildi",   "girilmedi",
-          "girmeniz", "suresi",    "suresinin",  "doldu",     "dolmustur",  "sona",   "icinde",    "kaydedildi",
-          "kimseyle", "yonetici",  "eslesmiyor", "uyusmuyor", "gonderildi", "alani",  "kurallari", "politikasi"}) {
+         {"mi",         "mu",          "ve",         "veya",      "ile",          "icin",     "en",        "cok",
+          "bos",        "da",          "de",         "ise",       "bir",          "lutfen",   "tekrar",    "dogru",
+          "yanlis",     "hatali",      "gecersiz",   "zayif",     "guclu",        "farkli",   "gerekli",   "gereklidir",
+          "olmali",     "olmalidir",   "basariyla",  "basarili",  "giriniz",      "girin",    "girildi",   "girilmedi",
+          "girmeniz",   "suresi",      "suresinin",  "doldu",     "dolmustur",    "sona",     "icinde",    "kaydedildi",
+          "kimseyle",   "yonetici",    "eslesmiyor", "uyusmuyor", "gonderildi",   "alani",    "kurallari", "politikasi",
+          "girdim",     "girdik",      "girdi",      "giremedim", "giremiyorum",  "girmedim", "giriyorum", "giris",
+          "girilemedi", "girilemiyor", "girip",      "baglandim", "baglanamadim", "yapamadim"}) {
         verbs.push_back(word_pattern(word) + "(?!%w)");
     }
     std::vector<std::string> counts;
@@ -336,9 +352,11 @@ std::vector<Rule> build_rules() {
     const std::string separator_announcements = R"((?:(?&ans)(?:\r\n?|\n)\s*+)*+)";
     const std::string no_separator_announcement = R"((?!(?&ans)(?:[\r\n]|$)))";
     // A word that is no secret where a value would be, and a JSON number.
-    const std::string literal_words =
-        ascii_caseless_alternatives({"true", "false", "null", "none", "nil", "undefined", "yes", "no", "~"});
-    const std::string literal = fmt::format(R"((?!{}(?=[\s,;}}\])&"'<]|$)|\[REDACTED-))", literal_words);
+    const std::string literal_words = ascii_caseless_alternatives(
+        {"true", "false", "null", "none", "nil", "undefined", "yes", "no", "~", "read-host", "get-credential"});
+    // (or a function key before "=": "Anahtar: F5 = Kaydet")
+    const std::string literal =
+        fmt::format(R"((?!{}(?=[\s,;}}\])&"'<]|$)|\[REDACTED-|[fF](?:1[0-2]|[1-9])[ \t]*+=))", literal_words);
     // A file's path alone to the end of the line: where a file of secrets is, no secret itself.
     const std::string file_path_alone =
         R"((?!(?:~?/|[A-Za-z]:\\)(?:[A-Za-z0-9_.\-]++[/\\])++[A-Za-z0-9_.\-]++;?[ \t]*+(?=[\r\n]|$)))";
@@ -533,9 +551,31 @@ std::vector<Rule> build_rules() {
          "${keep}[REDACTED-SECRET]"},
         // A table's row (a line starting with "|"): the text of the first cell after a cell holding a key word
         // alone.
+        // (a schema's listing names a column's type, no password: "| sifre | varchar(64) |")
         {defines + fmt::format(R"((?<keep>(?<![^\r\n])[ \t]*+\|(?:[^|\r\n]*+\|)*?[ \t]*+{0}{1}?[ \t]*+\|[ \t]*+))"
-                               R"([^| \t\r\n](?:[^|\r\n]*[^| \t\r\n])?)",
-                               key, tail),
+                               R"((?!{2}(?![A-Za-z0-9_]))[^| \t\r\n](?:[^|\r\n]*[^| \t\r\n])?)",
+                               key, tail, ascii_caseless_alternatives({"varchar",   "nvarchar",
+                                                                       "varchar2",  "nvarchar2",
+                                                                       "char",      "nchar",
+                                                                       "character", "text",
+                                                                       "tinytext",  "mediumtext",
+                                                                       "longtext",  "int",
+                                                                       "integer",   "bigint",
+                                                                       "smallint",  "tinyint",
+                                                                       "bit",       "boolean",
+                                                                       "bool",      "date",
+                                                                       "datetime",  "datetime2",
+                                                                       "timestamp", "decimal",
+                                                                       "numeric",   "number",
+                                                                       "float",     "real",
+                                                                       "double",    "blob",
+                                                                       "binary",    "varbinary",
+                                                                       "uuid",      "uniqueidentifier",
+                                                                       "json",      "jsonb",
+                                                                       "bytea",     "serial",
+                                                                       "bigserial", "money",
+                                                                       "clob",      "nclob",
+                                                                       "raw",       "enum"})),
          "${keep}[REDACTED-SECRET]"},
         // A YAML block scalar under a name holding a key word ("db_password: |"): the lines more indented than the
         // name's, and the blank lines between them.
@@ -572,10 +612,12 @@ std::vector<Rule> build_rules() {
                                R"([ \t]++)(?=[^ \t\r\n=])[^\r\n]++)",
                                key, tail),
          "${keep}[REDACTED-SECRET]"},
-        // SQL's SET PASSWORD FOR user = 'x'.
-        {fmt::format(R"((?<keep>(?<![A-Za-z0-9_]){0}[ \t]++{1}[ \t]++{2}[ \t]++[^=\r\n]*+=[ \t]*+(?<lq>["'])))"
+        // SQL's SET PASSWORD FOR user = 'x', and MySQL's older = PASSWORD('x').
+        {fmt::format(R"((?<keep>(?<![A-Za-z0-9_]){0}[ \t]++{1}[ \t]++{2}[ \t]++[^=\r\n]*+=[ \t]*+)"
+                     R"((?:{3}\([ \t]*+)?(?<lq>["'])))"
                      R"([^"'\r\n]++(?=\k<lq>))",
-                     ascii_caseless("set"), ascii_caseless("password"), ascii_caseless("for")),
+                     ascii_caseless("set"), ascii_caseless("password"), ascii_caseless("for"),
+                     ascii_caseless("password")),
          "${keep}[REDACTED-SECRET]"},
         // A TOML multi-line string under a key word's name: password = """x""", '''x''' across lines.
         {defines + fmt::format(R"((?<keep>(?<![A-Za-z0-9_.\-]|[^\x00-\x7F])(?:[A-Za-z0-9]++[_.\-])*+{0}{1}?)"
@@ -614,6 +656,36 @@ std::vector<Rule> build_rules() {
          "${keep}[REDACTED-SECRET]"},
         // The answer typed at a key's passphrase prompt.
         {R"((?<keep>Enter passphrase for key '[^'\r\n]*+':[ \t]*+)[^\r\n]++)", "${keep}[REDACTED-SECRET]"},
+        // The old password a statement gives after the new one: IDENTIFIED BY new REPLACE old.
+        {fmt::format(R"((?<keep>(?<![A-Za-z0-9_]){0}[ \t]++{1}[ \t]++(?>"[^"\r\n]*+"|'[^'\r\n]*+'|[^ \t\r\n"']++))"
+                     R"([ \t]++{2}[ \t]++(?<rq>["']?)))"
+                     R"((?:(?<=["'])[^"'\r\n]++(?=\k<rq>)|(?<!["'])[^ \t\r\n;"']++))",
+                     ascii_caseless("identified"), ascii_caseless("by"), ascii_caseless("replace")),
+         "${keep}[REDACTED-SECRET]"},
+        // A string literal made a character array, Java's holder of a password: "x".toCharArray().
+        {R"((?<keep>")[^"\\\r\n]++(?="\.toCharArray\(\)))", "${keep}[REDACTED-SECRET]"},
+        // The quoted third argument of a connection's constructor or a directory bind.
+        {R"((?<keep>(?<![A-Za-z0-9_])(?:PDO->__construct|new PDO|new mysqli|mysqli_connect|mysql_connect|ldap_bind))"
+         R"re([ \t]*+\((?:[ \t]*+(?>"[^"\r\n]*+"|'[^'\r\n]*+'|[^,()"'\r\n]++)[ \t]*+,){2}[ \t]*+(?<vq>["'])))re"
+         R"([^"'\r\n]++(?=\k<vq>))",
+         "${keep}[REDACTED-SECRET]"},
+        // An age secret key standing alone.
+        {R"((?<![A-Za-z0-9_\-])AGE-SECRET-KEY-1[0-9A-Z]++)", "[REDACTED-SECRET]"},
+        // The token in a chat webhook's or bot's address.
+        {R"((?<keep>(?<![A-Za-z0-9.\-])(?:hooks\.slack\.com/services/[A-Za-z0-9]++/[A-Za-z0-9]++/)"
+         R"(|api\.telegram\.org/bot[0-9]++:|discord\.com/api/webhooks/[0-9]++/|discordapp\.com/api/webhooks/[0-9]++/)))"
+         R"([A-Za-z0-9_\-]++)",
+         "${keep}[REDACTED-SECRET]"},
+        // A password a clinician writes before the word for it in its "with" form: "Tr_2703 şifresiyle girdim".
+        {defines +
+             fmt::format(R"((?<!\S){0}[^\s"',;}}\\]++(?=[ \t]++(?&infl)(?<=[lL][eEaA])(?!%w)))", password_shape()),
+         "[REDACTED-SECRET]"},
+        // A password written after the word for it in a sentence, up to two words of small letters between:
+        // "şifre kısmına X yazıyorum", "token'ım X süresi dolmuş", "api anahtarımız X".
+        {defines + fmt::format(R"((?<keep>(?<!\S)(?:(?:(?&infl)|(?&stems))|{0}['’]\p{{Ll}}++|{1}\p{{Ll}}*+)(?=[ \t]))"
+                               R"((?:[ \t]++\p{{Ll}}++(?!%w)){{0,2}}[ \t]++){2}[^\s"',;}}\\]++)",
+                               ascii_caseless("token"), ascii_caseless("anahtar"), password_shape()),
+         "${keep}[REDACTED-SECRET]"},
         // The password of an Oracle "thin" address: thin:user/password@host.
         {R"((?<keep>(?<![A-Za-z0-9_])[tT][hH][iI][nN]:[^ \t\r\n\f\x0b/@"':]++/)[^ \t\r\n\f\x0b/@"']++(?=@))",
          "${keep}[REDACTED-SECRET]"},
@@ -685,7 +757,8 @@ std::vector<Rule> build_rules() {
         // E-mail address, its "@" written or URL-encoded; a host name without a dot counts.
         // (the Turkish letters count as letters of either part)
         // (an "@" written as "%40" only before a host with a dot: "pass=P%40ss%26x" is a password's escapes)
-        {R"(%b(?:[A-Za-z0-9._+\-çğıöşüÇĞİÖŞÜ]|%%(?!40))+(?:@(?=[0-9.\-]*[A-Za-zçğıöşüÇĞİÖŞÜ])[A-Za-z0-9\-çğıöşüÇĞİÖŞÜ]+(?:\.[A-Za-z0-9\-çğıöşüÇĞİÖŞÜ]+)*|%%40(?=[0-9.\-]*[A-Za-zçğıöşüÇĞİÖŞÜ])[A-Za-z0-9\-çğıöşüÇĞİÖŞÜ]+(?:\.[A-Za-z0-9\-çğıöşüÇĞİÖŞÜ]+)+)%>)",
+        // (not a shell's prompt: "root@lis01:~# ")
+        {R"(%b(?![^\s@]*+@[A-Za-z0-9.\-]*+:[~/][^\s#$@]*+[#$](?!\S))(?:[A-Za-z0-9._+\-çğıöşüÇĞİÖŞÜ]|%%(?!40))+(?:@(?=[0-9.\-]*[A-Za-zçğıöşüÇĞİÖŞÜ])[A-Za-z0-9\-çğıöşüÇĞİÖŞÜ]+(?:\.[A-Za-z0-9\-çğıöşüÇĞİÖŞÜ]+)*|%%40(?=[0-9.\-]*[A-Za-zçğıöşüÇĞİÖŞÜ])[A-Za-z0-9\-çğıöşüÇĞİÖŞÜ]+(?:\.[A-Za-z0-9\-çğıöşüÇĞİÖŞÜ]+)+)%>)",
          "[REDACTED-EMAIL]"},
         // Key and value: the key word and separator stay, the value goes. Lines that announce a value (a key word
         // or an authorisation's scheme at their end) are passed over to the value below them. A member of a
@@ -713,7 +786,7 @@ std::vector<Rule> build_rules() {
                  R"((?:[/\\](?:[A-Za-z0-9_.\-]|(?![\x00-\x7F])%w)*+(*SKIP)(*FAIL)|)"
                  R"((?:(?<=^-|^--|\s-|\s--)(?<opt>)|(?<!%w)(?<!^-|^--|\s-|\s--)(?<bw>)|(?<=_)|(?<=\p{{Ll}})(?=\p{{Lu}}))(?<kw>(?<nat>{0})|(?<ts>{1})|(?<pw>{13}(?!%w))|{2}))"
                  R"((?<sep>\s++(?>(?<ann>(?:(?(<opt>)(?&ans)|{10})(?:\r\n?|\n)\s*+)++)?)(?:(?<ol>{3})\s++|(?<is>{12})[^\S\r\n]++)?(?>(?<q>{4})?)))"
-                 R"((?![:=]|%%3[aAdD])(?={5})(?(<ann>)|(?(<is>)(?!{6}){16}|(?(<bw>)(?(<nat>)|(?(<ol>)|(?(<ts>)(?!{6}){16}|(?(<pw>)(?!{6}){16}|(?!{7}){16})))))))"
+                 R"((?![:=]|%%3[aAdD])(?!{17})(?={5})(?(<ann>)|(?(<is>)(?!{6}){16}|(?(<bw>)(?(<nat>)|(?(<ol>)|(?(<ts>)(?!{6}){16}|(?(<pw>)(?!{6}){16}|(?!{7}){16})))))))"
                  R"((?(<ann>)|(?(<ol>)|(?(<opt>)(?!{14})|(?!{9}|-[A-Za-z]))))){15}{8}))",
                  "(?&infl)", "(?&stems)", "(?&eng)", word_pattern("olarak"), quote, word_char, plain_words, plain,
                  value, password_verbs(), announcer, no_announcement,
@@ -729,16 +802,40 @@ std::vector<Rule> build_rules() {
                  // (after an option, a name alone on its line is its value: "-storepass password")
                  fmt::format("(?(<opt>){}|{}(?(<q>)|{}))", no_separator_announcement, no_announcement, file_path_alone),
                  // (where a plain word is kept, so is a literal: "User may change password   Yes")
-                 literal_word),
+                 literal_word,
+                 // (a database key's columns: "Key (hasta_id)=(48213)", "FOREIGN KEY (birim_id) REFERENCES")
+                 fmt::format(R"(\([ \t]*+[A-Za-z_][A-Za-z0-9_]*+(?:[ \t]*+,[ \t]*+[A-Za-z_][A-Za-z0-9_]*+)*+[ \t]*+\))"
+                             R"((?:=\(|[ \t]++{}(?![A-Za-z0-9_])))",
+                             ascii_caseless("references"))),
          "${kw}${sep}[REDACTED-SECRET]"},
         // Any other long digit run, taken as an identifier.
         // (not after a capital and "-": an error code, "HATA-12345")
         // (nor a build's number: "build 20261217")
-        {R"((?<![A-Z]-)(?<![bB][uU][iI][lL][dD] )%<\d{5,}%>)", "[REDACTED-ID]"},
+        // (nor a part of a dotted object identifier, inner or the first of three or more, nor a date and time of
+        // fourteen digits)
+        {R"((?<![A-Z]-)(?<![bB][uU][iI][lL][dD] )%<(?!(?<=\d\.)\d++\.\d)(?!\d++\.\d++\.\d))"
+         R"((?!(?:19|20)[0-9]{2}(?:0[1-9]|1[0-2])(?:0[1-9]|[12][0-9]|3[01])(?:[01][0-9]|2[0-3])[0-5][0-9][0-5][0-9](?!\d)))"
+         R"(\d{5,}%>)",
+         "[REDACTED-ID]"},
     };
+    // An RSA key's private parts as .NET writes them: the k-th element of the run of private parts (closed, blanks
+    // and line breaks between) that follows the public exponent, one pass for each of its six places.
+    std::vector<Source> all(sources);
+    const auto at_thin = std::ranges::find_if(
+        all, [](const Source& s) { return s.pattern.find("[tT][hH][iI][nN]:") != std::string::npos; });
+    std::vector<Source> rsa_parts;
+    for (int k = 0; k < 6; ++k) {
+        rsa_parts.push_back(
+            {fmt::format(
+                 R"((?<keep></Exponent>[ \t\r\n]*+(?:<(?<p{0}>{1})>[^<\r\n]*+</\k<p{0}>>[ \t\r\n]*+){{{0}}}<{1}>))"
+                 R"([^<\r\n]++)",
+                 k, "(?:P|Q|DP|DQ|InverseQ|D)"),
+             "${keep}[REDACTED-SECRET]"});
+    }
+    all.insert(at_thin, rsa_parts.begin(), rsa_parts.end());
     std::vector<Rule> rules;
-    rules.reserve(sources.size());
-    for (const auto& source : sources) {
+    rules.reserve(all.size());
+    for (const auto& source : all) {
         auto compiled = Regex::compile(expand_boundaries(source.pattern));
         if (!compiled) {
             // The patterns are constants; failing here is a programming error caught by every test run.

@@ -59,6 +59,15 @@ TEST(ScrubPii, IdentityNumbersAndDigitRuns) {
          "rebuild: [REDACTED-ID], build  [REDACTED-ID]"},
         {"not an error code", "hasta-12345, -12345, HATA - 12345, HATA-12345678901",
          "hasta-[REDACTED-ID], -[REDACTED-ID], HATA - [REDACTED-ID], HATA-[REDACTED-TC]"},
+        {"a dotted object identifier", "SOP Class 1.2.840.10008.5.1.4.1.1.2 (CT Image Storage), 10008.1.2",
+         "SOP Class 1.2.840.10008.5.1.4.1.1.2 (CT Image Storage), 10008.1.2"},
+        {"an identifier's last part, a decimal, an identity number inside one",
+         "1.2.10008 ve 12345.6 ve 1.12345678901.2", "1.2.[REDACTED-ID] ve [REDACTED-ID].6 ve 1.[REDACTED-TC].2"},
+        {"a message header's date and time",
+         "MSH|^~\\&|LIS|HASTANE|HBYS|HASTANE|20261217073100||ORU^R01|MSG00001|P|2.5",
+         "MSH|^~\\&|LIS|HASTANE|HBYS|HASTANE|20261217073100||ORU^R01|MSG00001|P|2.5"},
+        {"fourteen digits that are no date and time", "20261317073100, 20261217243100, 30261217073100, 202612170731001",
+         "[REDACTED-ID], [REDACTED-ID], [REDACTED-ID], [REDACTED-ID]"},
     };
     expect_scrubbed(cases);
 }
@@ -95,6 +104,10 @@ TEST(ScrubPii, EmailAddresses) {
         {"the end of a sentence stays", "yazın: ali@b.com.", "yazın: [REDACTED-EMAIL]."},
         {"a version is no address", "paket react@18.2.0 ve x@1.2", "paket react@18.2.0 ve x@1.2"},
         {"a handle is no address", "@ayse bakar mısın", "@ayse bakar mısın"},
+        {"a shell's prompt is no address", "root@lis01:~# systemctl status lis-bridge\nayse@pc12.local:/var/log$ ls",
+         "root@lis01:~# systemctl status lis-bridge\nayse@pc12.local:/var/log$ ls"},
+        {"a copy's target or a mark glued after is", "scp a root@nas01:/yedek/ ve ayse@pc12:~#x",
+         "scp a [REDACTED-EMAIL]:/yedek/ ve [REDACTED-EMAIL]:~#x"},
     };
     expect_scrubbed(cases);
     // Turkish letters in the user name, the host or both, in either case. Generated: user × host.
@@ -909,6 +922,40 @@ TEST(ScrubPii, TellingWhatHappenedToAPasswordKeepsTheSentence) {
     expect_scrubbed(cases);
 }
 
+// A password a clinician writes in a sentence around the word for it: before its "with" form, or after the word
+// with a word or two between. Just the password goes; the sentence stays. A word that is no password (a plain
+// word, a count, an error's code, a version) is left, and so is a sentence about a password that gives none.
+TEST(ScrubPii, PasswordsInAClinicianSentence) {
+    const ScrubCase cases[] = {
+        {"before the \"with\" form", "Tr_2703 şifresiyle girdim, hata verdi",
+         "[REDACTED-SECRET] şifresiyle girdim, hata verdi"},
+        {"before another \"with\" form, in capitals", "dün Kedi.77 PAROLAYLA girdim\nAbc123x jetonla",
+         "dün [REDACTED-SECRET] PAROLAYLA girdim\n[REDACTED-SECRET] jetonla"},
+        {"a form's instruction", "Şifrenizi girip Enter tuşuna basın", "Şifrenizi girip Enter tuşuna basın"},
+        {"a plain word before it", "eski şifresiyle girdim, Hastane şifresiyle",
+         "eski şifresiyle girdim, Hastane şifresiyle"},
+        {"a password after the \"with\" form", "şifresiyle Abc_1234 girdim", "şifresiyle [REDACTED-SECRET]"},
+        {"a word between", "şifre kısmına Tr_2739 yazıyorum", "şifre kısmına [REDACTED-SECRET] yazıyorum"},
+        {"two words between", "parola yerine de Kx9mP2qa, olmadı", "parola yerine de [REDACTED-SECRET], olmadı"},
+        {"a particle between", "şifresi de Tr_2748", "şifresi de [REDACTED-SECRET]"},
+        {"an apostrophe's ending", "token'ım Tr2730abcdef süresi dolmuş\ntoken’ı aB3dEf9h",
+         "token'ım [REDACTED-SECRET] süresi dolmuş\ntoken’ı [REDACTED-SECRET]"},
+        {"a key's ending", "api anahtarımız Tr2753abcdEF", "api anahtarımız [REDACTED-SECRET]"},
+        {"no password after the words", "şifre kısmına TC kimlik numarası yazılır, parola alanı 2026 itibarıyla",
+         "şifre kısmına TC kimlik numarası yazılır, parola alanı 2026 itibarıyla"},
+        {"an error's code, a version, a short word",
+         "şifre hatası ORA-01017 alındı; şifre modülü v2.1.0; şifre ekranında F5",
+         "şifre hatası ORA-01017 alındı; şifre modülü v2.1.0; şifre ekranında F5"},
+        {"three words between, a line between", "şifre alanı boş kaldı Abc_1234\nşifre kısmına\nAbc_1234",
+         "şifre alanı boş kaldı Abc_1234\nşifre kısmına\nAbc_1234"},
+        {"a key's other words, a date",
+         "Güvenlik anahtarı (USB) takılı değil, cihaz anahtarına taşındı\n"
+         "jeton 2026-03-04T10:20:30Z tarihinde",
+         "Güvenlik anahtarı (USB) takılı değil, cihaz anahtarına taşındı\njeton 2026-03-04T10:20:30Z tarihinde"},
+    };
+    expect_scrubbed(cases);
+}
+
 // Output of several lines is scrubbed as a whole: a name at the end of one line and the value on the next (the
 // engine's standard error) go like one line.
 TEST(ScrubPii, ValuesOnTheNextLine) {
@@ -1003,6 +1050,22 @@ TEST(ScrubPii, MembersThatHoldNoSecretKeepTheirLine) {
          "Access denied for user 'root'@'localhost' (using password: YES)"},
     };
     expect_scrubbed(settings);
+    // A prompt for a secret, a key legend and a database key's columns name no value.
+    const ScrubCase no_value[] = {
+        {"a prompt", R"($pw = Read-Host -AsSecureString "Parola"; $cred = get-credential)",
+         R"($pw = Read-Host -AsSecureString "Parola"; $cred = get-credential)"},
+        {"a word that begins like one", "password = Read-Hostx", "password = [REDACTED-SECRET]"},
+        {"a key legend", "Anahtar: F5 = Kaydet, F9 = Yazdır\nkey: f12 = Yardım",
+         "Anahtar: F5 = Kaydet, F9 = Yazdır\nkey: f12 = Yardım"},
+        {"a function key's name as a value", "password: F5, key: F13 = x", "password: [REDACTED-SECRET]"},
+        {"a constraint's error", "DETAIL:  Key (hasta_id)=(48213) already exists.",
+         "DETAIL:  Key (hasta_id)=([REDACTED-ID]) already exists."},
+        {"a foreign key", "FOREIGN KEY (birim_id, yil) REFERENCES birim(id)",
+         "FOREIGN KEY (birim_id, yil) REFERENCES birim(id)"},
+        {"a bracketed value alone or before more", "key (Gizli_42) ile girin\ntoken (a b)=(c)\nkey (Gizli_43)",
+         "key [REDACTED-SECRET]\ntoken [REDACTED-SECRET]\nkey [REDACTED-SECRET]"},
+    };
+    expect_scrubbed(no_value);
 }
 
 // A pair whose name member holds a key word loses its value, however it is printed: JSON, XML attributes and
@@ -1083,6 +1146,11 @@ TEST(ScrubPii, ColouredKeyWordsTableCellsAndYamlBlocks) {
         {"an indented row, no closing pipe", "  | Şifre | Gizli 123", "  | Şifre | [REDACTED-SECRET]"},
         {"a pipe inside a line is no table", "grep password | wc -l", "grep password | wc -l"},
         {"a cell holding more than a key word", "| password policy | 8 karakter |", "| password policy | 8 karakter |"},
+        {"a schema's listing names a column's type", "| sifre | varchar(64) | YES |     | NULL    |       |",
+         "| sifre | varchar(64) | YES |     | NULL    |       |"},
+        {"a later key cell in the row still counts, a type's word glued to more does not",
+         "| sifre | TEXT | password | Gizli 123 |\n| token | int3ger |",
+         "| sifre | TEXT | password | [REDACTED-SECRET] |\n| token | [REDACTED-SECRET] |"},
         {"a YAML block", "db:\n  password: |\n    Gizli 123\n\n    devam\n  user: ayse",
          "db:\n  password: [REDACTED-SECRET]\n[REDACTED-SECRET]\n  user: ayse"},
         {"a folded block in a list, quoted name", "- \"api-key\": >-\n   Gizli 123",
@@ -1243,6 +1311,56 @@ TEST(ScrubPii, SecretsInSettingsFilesStatementsAndForms) {
         {"a longer word", "gizlilik: kvkk", "gizlilik: kvkk"},
     };
     expect_scrubbed(separated);
+}
+
+// Code, statements and records that give a secret by its place or its shape, with no key word naming it.
+TEST(ScrubPii, SecretsCodeAndRecordsGiveByPlaceOrShape) {
+    const ScrubCase cases[] = {
+        {"MySQL's older form of SET PASSWORD", "SET PASSWORD FOR 'rapor'@'%' = PASSWORD('Db_3105');",
+         "SET PASSWORD FOR 'rapor'@'%' = PASSWORD('[REDACTED-SECRET]');"},
+        {"the old password after REPLACE, quoted", R"(ALTER USER hbys IDENTIFIED BY "Db_3109" REPLACE "Db_3110";)",
+         R"(ALTER USER hbys IDENTIFIED BY "[REDACTED-SECRET]" REPLACE "[REDACTED-SECRET]";)"},
+        {"the old password after REPLACE, bare", "alter user hbys identified by Yeni_1 replace Eski_2;",
+         "alter user hbys identified by [REDACTED-SECRET] replace [REDACTED-SECRET];"},
+        {"a REPLACE that is no statement's", "REPLACE INTO birim VALUES (1, 'Acil')",
+         "REPLACE INTO birim VALUES (1, 'Acil')"},
+        {"a literal made a character array", R"(ks.load(in, "Jks_1811".toCharArray());)",
+         R"(ks.load(in, "[REDACTED-SECRET]".toCharArray());)"},
+        {"a name's characters made an array", R"(char[] c = name.toCharArray(); f("a", "b".toCharArray()))",
+         R"(char[] c = name.toCharArray(); f("a", "[REDACTED-SECRET]".toCharArray()))"},
+        {"a connection's constructor in a PHP stack trace",
+         "PDOException: SQLSTATE[HY000] [1045] Access denied for user 'rapor'@'10.1.1.9'\nStack trace:\n"
+         "#0 /var/www/db.php(5): PDO->__construct('mysql:host=db01...', 'rapor', 'St_3005')\n#1 {main}",
+         "PDOException: SQLSTATE[HY000] [1045] Access denied for user 'rapor'@'10.1.1.9'\nStack trace:\n"
+         "#0 /var/www/db.php(5): PDO->__construct('mysql:host=db01...', 'rapor', '[REDACTED-SECRET]')\n#1 {main}"},
+        {"a directory bind, commas inside its name",
+         R"($r = ldap_bind($ds, "cn=svc,dc=hastane,dc=local", "LdapPhp_606");)",
+         R"($r = ldap_bind($ds, "cn=svc,dc=hastane,dc=local", "[REDACTED-SECRET]");)"},
+        {"a connection given two arguments, a call named alike", R"(new mysqli($h, "u"); my_ldap_bind(a, b, "c"))",
+         R"(new mysqli($h, "u"); my_ldap_bind(a, b, "c"))"},
+        {".NET's RSA key: the private parts go, modulus and exponent stay",
+         "<RSAKeyValue><Modulus>u1SU1LfVLPHC</Modulus><Exponent>AQAB</Exponent><P>7onLRnrq0Pp2804</P>"
+         "<Q>Qq2804abcd</Q><DP>dp1</DP><DQ>dq1</DQ><InverseQ>iq1</InverseQ><D>Dpriv2804</D></RSAKeyValue>",
+         "<RSAKeyValue><Modulus>u1SU1LfVLPHC</Modulus><Exponent>AQAB</Exponent><P>[REDACTED-SECRET]</P>"
+         "<Q>[REDACTED-SECRET]</Q><DP>[REDACTED-SECRET]</DP><DQ>[REDACTED-SECRET]</DQ>"
+         "<InverseQ>[REDACTED-SECRET]</InverseQ><D>[REDACTED-SECRET]</D></RSAKeyValue>"},
+        {"the parts on lines of their own", "  <Exponent>AQAB</Exponent>\n  <P>7onLRnrq</P>\n",
+         "  <Exponent>AQAB</Exponent>\n  <P>[REDACTED-SECRET]</P>\n"},
+        {"a paragraph of a page", "<P>Hasta kabul</P><Q>alinti</Q>", "<P>Hasta kabul</P><Q>alinti</Q>"},
+        {"an age secret key alone", "AGE-SECRET-KEY-1QQ2808ABCDEFGHJKLMNPQRSTUVWXYZ023456789ACDEFGHJKLMNPQ",
+         "[REDACTED-SECRET]"},
+        {"its public half", "age1ql3z7hjy54pw3hyww5ayyfg7zqgvc7w3j2elw8zmrj2kg5sfn9aqmcac8p",
+         "age1ql3z7hjy54pw3hyww5ayyfg7zqgvc7w3j2elw8zmrj2kg5sfn9aqmcac8p"},
+        {"a chat webhook's token", "https://hooks.slack.com/services/T01ABCDEF/B01ABCDEF/Qs2325abcdEFGHijklMNOPqr",
+         "https://hooks.slack.com/services/T01ABCDEF/B01ABCDEF/[REDACTED-SECRET]"},
+        {"a bot's token", "https://api.telegram.org/bot123456789:AAF2806abcdEFGHij_kl-MNO/sendMessage",
+         "https://api.telegram.org/bot123456789:[REDACTED-SECRET]/sendMessage"},
+        {"another webhook's token", "POST https://discord.com/api/webhooks/1181/Dx_28aa-b",
+         "POST https://discord.com/api/webhooks/1181/[REDACTED-SECRET]"},
+        {"the service's other addresses", "https://hooks.slack.com/services/ ve https://api.telegram.org/bot",
+         "https://hooks.slack.com/services/ ve https://api.telegram.org/bot"},
+    };
+    expect_scrubbed(cases);
 }
 
 // JSON inside a JSON string (a request body logged as text): the quotes around the key word and the value are

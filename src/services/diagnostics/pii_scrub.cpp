@@ -81,8 +81,8 @@
 //      (?i:pass|assword|parola|ifre)[^\r\n]*?(?<![^ \t;{])send[ \t]++(?:--[ \t]++)?")[^"\r\n]++(?=") (an expect
 //      script's answer to a password prompt)                                        -> keep, [REDACTED-SECRET]
 //   T. a table's row, a line starting with "|" after blanks: the text of the cell right after the first cell holding
-//      a key word and its name's tail alone (between blanks) whose next cell holds something (table_cells, before
-//      the scan)                                                                   -> the cell's blanks, [REDACTED-SECRET]
+//      a key word and its name's tail alone (between blanks) whose next cell holds something other than a column's
+//      SQL type as a whole word (sql_column_types: "| sifre | varchar(64) |") (table_cells, before the scan)                                                                   -> the cell's blanks, [REDACTED-SECRET]
 //   Y. a YAML block scalar ("|" or ">" with their indicators ending the line) under a name that is a key word and
 //      its tail, after words of [A-Za-z0-9] each ending in "_", "." or "-", quoted or not, after a list item's "- "
 //      or not: the lines indented deeper than the name's line, with the blank lines between them (yaml_blocks,
@@ -111,7 +111,8 @@
 //   word and its tail after words of [A-Za-z0-9] each ending in "_", "." or "-":
 //   E. a Dockerfile's ENV: (?<keep>(?<![^\r\n])[ \t]*+ENV[ \t]++(?:[A-Za-z0-9_.-]|[^\x00-\x7F])*?K T?[ \t]++)
 //      (?=[^ \t\r\n=])[^\r\n]++ ("ENV PGPASSWORD x") (dockerfile_env_values)      -> keep, [REDACTED-SECRET]
-//   L. (?<keep>(?<![A-Za-z0-9_])SET[ \t]++PASSWORD[ \t]++FOR[ \t]++[^=\r\n]*+=[ \t]*+(?<q>["']))[^"'\r\n]++(?=\k<q>),
+//   L. (?<keep>(?<![A-Za-z0-9_])SET[ \t]++PASSWORD[ \t]++FOR[ \t]++[^=\r\n]*+=[ \t]*+(?:PASSWORD\([ \t]*+)?(?<q>["']))
+//      [^"'\r\n]++(?=\k<q>),
 //      the words in either ASCII case (set_password_statements)                  -> keep, [REDACTED-SECRET]
 //   3. a TOML multi-line string: (?<keep>(?<![A-Za-z0-9_.-]|[^\x00-\x7F])NAME[ \t]*+=[ \t]*+(?<q>"""|'''))
 //      (?:(?!\k<q>)[\s\S])++(?=\k<q>), across lines (triple_quoted_values)          -> keep, [REDACTED-SECRET]
@@ -129,6 +130,28 @@
 //      words folded (separated_key_values)                                       -> keep, [REDACTED-SECRET]
 //   Y2. the answer at a key's passphrase prompt: (?<keep>Enter passphrase for key '[^'\r\n]*+':[ \t]*+)[^\r\n]++
 //      (passphrase_prompt_answers)                                                -> keep, [REDACTED-SECRET]
+//   Then, one after the other (before the scan), secrets code, statements and records give by place or shape:
+//   R. the old password after the new: (?<keep>(?<![A-Za-z0-9_])IDENTIFIED[ \t]++BY[ \t]++WORD[ \t]++REPLACE[ \t]++
+//      (?<q>["']?)) then a quoted run to its quote or a word up to a blank, ";" or a quote, WORD a quoted run or a
+//      word without blanks or quotes, the words in either ASCII case (replaced_passwords)  -> keep, [REDACTED-SECRET]
+//   J. (?<keep>")[^"\\\r\n]++(?="\.toCharArray\(\)) (char_array_literals)                -> keep, [REDACTED-SECRET]
+//   V. the quoted third argument of PDO->__construct, new PDO, new mysqli, mysqli_connect, mysql_connect and
+//      ldap_bind (after no [A-Za-z0-9_]), the arguments before it quoted runs or runs without , ( ) or quotes
+//      (positional_call_passwords)                                              -> keep, [REDACTED-SECRET]
+//   Z. the text of <P> <Q> <DP> <DQ> <InverseQ> <D> in the run of at most six closed elements after "</Exponent>",
+//      blanks and line breaks between (rsa_private_parts)                        -> keep, [REDACTED-SECRET]
+//   AG. (?<![A-Za-z0-9_-])AGE-SECRET-KEY-1[0-9A-Z]++ (age_secret_keys)                -> [REDACTED-SECRET]
+//   WH. after no [A-Za-z0-9.-], hooks.slack.com/services/A/A/, api.telegram.org/botD:, discord(app)?.com/api/
+//      webhooks/D/ (A a run of [A-Za-z0-9], D of digits), then [A-Za-z0-9_-]++ (webhook_tokens)
+//                                                                                  -> keep, [REDACTED-SECRET]
+//   Then a password a clinician writes in a sentence, W its shape (looks_like_a_password: six or more of
+//   [^\s"',;}\\], a digit and a letter, a small letter before a capital, or one of _#$@!%*&+=? between letters or
+//   digits; not opening with one of ([<{, no date or time, error's code "ORA-01017" or version "v2.1.0"):
+//   PB. (?<!\S)W(?=[ \t]++I%>), I a Turkish key word's "with" form, ending in -le or -la ("Tr_2703 şifresiyle
+//      girdim") (passwords_before_their_word)                                    -> [REDACTED-SECRET]
+//   PA. (?<keep>(?<!\S)(?:TK|token['’]\p{Ll}++|anahtar\p{Ll}*+)(?=[ \t])(?:[ \t]++\p{Ll}++%>){0,2}[ \t]++)W, TK a
+//      Turkish key word's stem or form, the words in either ASCII case ("şifre kısmına X yazıyorum", "token'ım X
+//      süresi dolmuş") (passwords_after_their_word)                              -> keep, [REDACTED-SECRET]
 //   O. an Oracle "thin" address's password: (?<![A-Za-z0-9_])thin:USER/ then the password up to "@", USER and the
 //      password without blanks, "/", "@" or quotes (USER without ":") (oracle_thin_passwords, before the scan)
 //                                                                                  -> thin:USER/[REDACTED-SECRET]
@@ -160,9 +183,10 @@
 //   4. (?i)%b(?:\+90|90|0)?\s?(?:\(0?)?[2-5]\d{2}\)?S{0,3}\d{3}S{0,3}\d{2}S{0,3}\d{2}%>  (a mobile number, its
 //      code starting with 5, or a landline, its area code with 2, 3 or 4: "(0312) 555 12 34") -> [REDACTED-PHONE]
 //   4u. ://([^\s/?#@:,;}]*):[^\s/@,;}]+(?=@)  (a URL's password)                  -> ://user:[REDACTED-SECRET]
-//   5. %bL+(?:@(?=[0-9.-]*[A-Za-zT])D+(?:\.D+)*|%40(?=[0-9.-]*[A-Za-zT])D+(?:\.D+)+)%>  (T: the Turkish letters
+//   5. %b(?!SHELL)L+(?:@(?=[0-9.-]*[A-Za-zT])D+(?:\.D+)*|%40(?=[0-9.-]*[A-Za-zT])D+(?:\.D+)+)%>  (T: the Turkish letters
 //      çğıöşü and their capitals; L: [A-Za-z0-9._+-], T or a "%" not before "40"; D: [A-Za-z0-9-] or T; a host
 //      without a dot counts after a written "@", not after "%40": "pass=P%40ss%26x" is a password's escapes)
+//      SHELL: [^\s@]*+@[A-Za-z0-9.-]*+:[~/][^\s#$@]*+[#$](?!\S), a shell's prompt ("root@lis01:~# ")
 //                                                                                   -> [REDACTED-EMAIL]
 //   6. K T? Q? \s* SEP \s* then a value                                            -> K, separator, [REDACTED-SECRET]
 //      T the rest of a longer name: (?:[0-9_.-]|(?<=\p{Ll})[A-Z])[A-Za-z0-9_.-]*  ("password1", "passwordConfirm",
@@ -177,7 +201,9 @@
 //      A value that opens with a quote runs to the same quote written the same way and not after a backslash
 //      (JSON's \" inside a "…" value is the value's), or to EOL; any other value runs to EOL, whatever it holds,
 //      except: a line that announces a value is none, nor is a marker ("[REDACTED-") or a literal (true false null
-//      none nil undefined yes no, in either case, or YAML's "~", followed by white space, one of ,;}])&"'< or the end); the member of a
+//      none nil undefined yes no read-host get-credential, in either case, or YAML's "~", followed by white space,
+//      one of ,;}])&"'< or the end; or a function key before "=": [fF](?:1[0-2]|[1-9])[ \t]*+=, "Anahtar: F5 =
+//      Kaydet"); the member of a
 //      structure (K's name quoted) holding an object ("{") has none, and one holding a JSON number (before , } ]
 //      or EOL) just that.
 //   6x. <name …>value, the element's name holding a key word                      -> <name …>[REDACTED-SECRET]
@@ -194,7 +220,9 @@
 //       ("User may change password   Yes"); whatever keeps a first word keeps a literal.
 //       After "password", "passwd" or "passcode" a number goes as after a Turkish stem ("password 1234").
 //       After "is" or "was" and white space ("password is X"), the value keeps only what a Turkish stem keeps.
-//       A value that starts with : = %3A or %3D is rule 6's                        -> K, white space, [REDACTED-SECRET]
+//       A value that starts with : = %3A or %3D is rule 6's, and one that starts with a database key's columns,
+//       \(NAMES\)(?:=\(|[ \t]++REFERENCES%>) (NAMES [A-Za-z_][A-Za-z0-9_]* joined by "," between blanks), is none
+//       ("Key (hasta_id)=(48213) already exists")                        -> K, white space, [REDACTED-SECRET]
 //       Without "olarak" and unless an option, a value that starts with a verb of what happened to a password
 //       (password_verbs: "Şifremi unuttum", "şifre değiştir"), one of the words of a message about a password
 //       as a whole word (password_prose_words: "Şifrenizi mi unuttunuz?", "Parolanız başarıyla değiştirildi."), or
@@ -207,7 +235,8 @@
 //       one of option_prose_words as a whole word ("--password via the CLI").
 //       A key word in a path's part ("/run/secrets/db_password mounted": after "/" or "\" and name characters,
 //       [A-Za-z0-9_.-] and word characters beyond ASCII) takes no value.
-//   8. (?<![A-Z]-)%<\d{5,}%>   (not an error code: "HATA-12345")                     -> [REDACTED-ID]
+//   8. (?<![A-Z]-)%<\d{5,}%>   (not an error code: "HATA-12345"; nor a part of a dotted identifier, inner or the
+//      first of three or more: "1.2.840.10008.5"; nor a date and time of fourteen digits, YYYYMMDDhhmmss) -> [REDACTED-ID]
 //
 // Key words are compared on folded letters: ASCII case, and the Turkish letters written as their Latin look-alikes (İ I
 // ı to i, ş to s, ç to c, ğ to g, ö to o, ü to u; also the Kelvin sign and the long s, which case-blind engines take
@@ -1078,7 +1107,30 @@ Match digit_run(const Segment& seg, std::size_t from) {
                 }
                 return true;
             }();
-            if (count >= 5 && seg.no_word_before(start) && seg.no_word_at(pos) && !error_code && !build_number) {
+            // (nor a part of a dotted object identifier, "1.2.840.10008.5.1.4.1.1.2": an inner part, or the first
+            // of three or more)
+            const auto dot_digit_at = [&](std::size_t at) {
+                return at + 1 < seg.s.size() && seg.s[at] == '.' && is_digit(seg.at(at + 1));
+            };
+            const bool dotted_part = dot_digit_at(pos) && [&] {
+                if (seg.before(start) == '.' && start > 0 && is_digit(seg.before(start - 1))) return true;
+                std::size_t next = pos + 1;
+                while (next < seg.s.size() && is_digit(seg.at(next))) next += seg.length_at(next);
+                return dot_digit_at(next);
+            }();
+            // (nor a date and time written as fourteen digits, "20261217073100" in a message's header)
+            const bool timestamp = count == 14 && pos - start == 14 && [&] {
+                const auto number = [&](std::size_t at, std::size_t digits) {
+                    int value = 0;
+                    for (std::size_t k = 0; k < digits; ++k) value = value * 10 + (seg.s[start + at + k] - '0');
+                    return value;
+                };
+                const int century = number(0, 2), month = number(4, 2), day = number(6, 2);
+                return (century == 19 || century == 20) && month >= 1 && month <= 12 && day >= 1 && day <= 31 &&
+                       number(8, 2) <= 23 && number(10, 2) <= 59 && number(12, 2) <= 59;
+            }();
+            if (count >= 5 && seg.no_word_before(start) && seg.no_word_at(pos) && !error_code && !build_number &&
+                !dotted_part && !timestamp) {
                 return {start, pos, {}, id_marker};
             }
         }
@@ -1249,6 +1301,24 @@ std::size_t email_host_end(const Segment& seg, std::size_t pos, bool dotted) {
     return std::string_view::npos;
 }
 
+// Whether the "@" after `pos` (no white space or "@" between) is a shell's prompt's, as a terminal session is copied:
+// "root@lis01:~# ", "ayse@pc12:/var/log$": the host's [A-Za-z0-9.-], ":", "~" or "/", a path without white space,
+// "#" or "$", then white space or the end.
+bool shell_prompt_at(const Segment& seg, std::size_t pos) {
+    const std::string_view s = seg.s;
+    while (pos < s.size() && s[pos] != '@' && !is_space(seg.at(pos))) pos += seg.length_at(pos);
+    if (pos >= s.size() || s[pos] != '@') return false;
+    ++pos;
+    while (pos < s.size() && (is_label_byte(s[pos]) || s[pos] == '.')) ++pos;
+    if (pos + 1 >= s.size() || s[pos] != ':' || (s[pos + 1] != '~' && s[pos + 1] != '/')) return false;
+    pos += 2;
+    while (pos < s.size() && s[pos] != '#' && s[pos] != '$' && s[pos] != '@' && !is_space(seg.at(pos))) {
+        pos += seg.length_at(pos);
+    }
+    if (pos >= s.size() || (s[pos] != '#' && s[pos] != '$')) return false;
+    return seg.at(pos + 1) == no_char || is_space(seg.at(pos + 1));
+}
+
 Match email_address(const Segment& seg, std::size_t from) {
     const std::string_view s = seg.s;
     for (std::size_t at = find_byte<'@', '%'>(s, from); at != std::string_view::npos;
@@ -1265,6 +1335,7 @@ Match email_address(const Segment& seg, std::size_t from) {
             first = previous;
         }
         if (first == at) continue;
+        if (shell_prompt_at(seg, at)) continue;
         const std::size_t end = email_host_end(seg, at + at_length, at_length == 3);
         if (end == std::string_view::npos) continue;
         for (std::size_t start = first; start < at; start += seg.length_at(start)) {
@@ -1480,13 +1551,26 @@ std::size_t past_announcements(const Segment& seg, std::size_t pos, bool& passed
 bool literal_at(const Segment& seg, std::size_t pos, bool or_marker = true) {
     // (a value masked already: the text is scrubbed a second time, by the log file's writer after the held lines)
     if (or_marker && seg.s.substr(pos).starts_with("[REDACTED-")) return true;
-    for (std::string_view word : {"true", "false", "null", "none", "nil", "undefined", "yes", "no", "~"}) {
+    // (or a prompt for one, which the log never shows: "$pw = Read-Host -AsSecureString")
+    for (std::string_view word :
+         {"true", "false", "null", "none", "nil", "undefined", "yes", "no", "~", "read-host", "get-credential"}) {
         if (!equals_ascii_caseless(seg.s, pos, word)) continue;
         const char32_t next = seg.at(pos + word.size());
         if (next == no_char || is_space(next) ||
             std::u32string_view(U",;}])&\"'<").find(next) != std::u32string_view::npos) {
             return true;
         }
+    }
+    // (a function key given a meaning, as a key legend writes it: "Anahtar: F5 = Kaydet")
+    if (pos < seg.s.size() && (seg.s[pos] == 'F' || seg.s[pos] == 'f')) {
+        const std::string_view s = seg.s;
+        const auto equals_after = [&](std::size_t at) {
+            while (at < s.size() && is_blank(s[at])) ++at;
+            return at < s.size() && s[at] == '=';
+        };
+        const std::size_t n = pos + 1;
+        if (n + 1 < s.size() && s[n] == '1' && s[n + 1] >= '0' && s[n + 1] <= '2' && equals_after(n + 2)) return true;
+        if (n < s.size() && s[n] >= '1' && s[n] <= '9' && equals_after(n + 1)) return true;
     }
     return false;
 }
@@ -1741,6 +1825,148 @@ Match digest_parameters(const Segment& seg, std::size_t from) {
     return {};
 }
 
+// ---- Rules PB and PA: a password a clinician writes in a sentence around the word for it
+
+// Whether `cp` is a letter of Turkish's alphabet or of ASCII, small or capital.
+bool is_prose_letter(char32_t cp) {
+    return (cp < 0x80 && is_ascii_letter(static_cast<char>(cp))) || is_turkish_letter(cp);
+}
+bool is_prose_small(char32_t cp) {
+    return (cp >= 'a' && cp <= 'z') || cp == U'ç' || cp == U'ğ' || cp == U'ı' || cp == U'ö' || cp == U'ş' || cp == U'ü';
+}
+bool is_prose_capital(char32_t cp) { return is_prose_letter(cp) && !is_prose_small(cp); }
+// A character of a password written in a sentence: none of white space, quotes, ",", ";", "}" or "\".
+bool is_prose_token_char(char32_t cp) {
+    return !is_space(cp) && cp != '"' && cp != '\'' && cp != ',' && cp != ';' && cp != '}' && cp != '\\';
+}
+bool is_prose_symbol(char32_t cp) { return std::u32string_view(U"_#$@!%*&+=?").find(cp) != std::u32string_view::npos; }
+
+// The end of the run of password characters at `pos`.
+std::size_t prose_token_end(std::string_view text, std::size_t pos) {
+    while (pos < text.size()) {
+        const Decoded d = decode_at(text, pos);
+        if (!is_prose_token_char(d.cp)) break;
+        pos += d.length;
+    }
+    return pos;
+}
+
+// Whether the run [start, end) of password characters looks like a password, not a word: six characters or more,
+// holding a digit and a letter, a small letter right before a capital, or a symbol (not "." or "-", which words
+// hold: "e-posta") between letters or digits; not opening with a bracket (a code, a marker: "(K-087)",
+// "[REDACTED-"), an error's code ("ORA-01017"), a version ("v2.1.0") nor a date or time.
+bool looks_like_a_password(std::string_view text, std::size_t start, std::size_t end) {
+    const std::string_view token = text.substr(start, end - start);
+    // (a bracket opens a code or a marker, "(K-087)", "[REDACTED-SECRET]")
+    if (token.empty() || std::string_view("([<{").find(token[0]) != std::string_view::npos) return false;
+    const auto all = [&](std::size_t from, auto pred) {
+        return std::all_of(token.begin() + static_cast<std::ptrdiff_t>(from), token.end(), pred);
+    };
+    if (const std::size_t dash = token.find('-');
+        dash != std::string_view::npos && dash > 0 && dash + 1 < token.size() &&
+        std::all_of(token.begin(), token.begin() + static_cast<std::ptrdiff_t>(dash),
+                    [](char c) { return c >= 'A' && c <= 'Z'; }) &&
+        all(dash + 1, [](char c) { return is_ascii_digit(c); })) {
+        return false;
+    }
+    {
+        const std::size_t from = !token.empty() && (token[0] == 'v' || token[0] == 'V') ? 1 : 0;
+        std::size_t dots = 0;
+        bool version = from < token.size() && is_ascii_digit(token[from]);
+        for (std::size_t k = from; k < token.size() && version; ++k) {
+            if (token[k] == '.') {
+                ++dots;
+                version = k + 1 < token.size() && is_ascii_digit(token[k + 1]);
+            } else {
+                version = is_ascii_digit(token[k]);
+            }
+        }
+        if (version && dots > 0) return false;
+    }
+    // (a date or time: "2026-03-04T10:20:30Z")
+    if (is_ascii_digit(token[0]) && std::ranges::all_of(token, [](char c) {
+            return std::string_view("0123456789.:/+TZ-").find(c) != std::string_view::npos;
+        })) {
+        return false;
+    }
+    std::size_t chars = 0;
+    bool digit = false, letter = false, shaped = false;
+    char32_t previous = no_char, before_previous = no_char;
+    for (std::size_t pos = start; pos < end;) {
+        const Decoded d = decode_at(text, pos);
+        ++chars;
+        digit = digit || (d.cp >= '0' && d.cp <= '9');
+        letter = letter || is_prose_letter(d.cp);
+        const auto letter_or_digit = [](char32_t cp) { return is_prose_letter(cp) || (cp >= '0' && cp <= '9'); };
+        if (previous != no_char && is_prose_small(previous) && is_prose_capital(d.cp)) shaped = true;
+        if (before_previous != no_char && letter_or_digit(before_previous) && is_prose_symbol(previous) &&
+            letter_or_digit(d.cp)) {
+            shaped = true;
+        }
+        before_previous = previous;
+        previous = d.cp;
+        pos += d.length;
+    }
+    return chars >= 6 && ((digit && letter) || shaped);
+}
+
+// The words of `text` (runs without white space), each with whether only blanks stand between it and the one before.
+struct ProseWord {
+    std::size_t start, end;
+    bool blanks_before;
+};
+std::vector<ProseWord> prose_words(std::string_view text) {
+    std::vector<ProseWord> words;
+    bool blanks_only = false;
+    // (a byte below 0x80 is its own character)
+    const auto at = [&](std::size_t pos) -> Decoded {
+        const auto byte = static_cast<unsigned char>(text[pos]);
+        return byte < 0x80 ? Decoded{byte, 1} : decode_at(text, pos);
+    };
+    for (std::size_t pos = 0; pos < text.size();) {
+        const Decoded d = at(pos);
+        if (is_space(d.cp)) {
+            blanks_only = blanks_only && (d.cp == ' ' || d.cp == '\t');
+            pos += d.length;
+            continue;
+        }
+        const std::size_t start = pos;
+        while (pos < text.size()) {
+            const Decoded e = at(pos);
+            if (is_space(e.cp)) break;
+            pos += e.length;
+        }
+        words.push_back({start, pos, !words.empty() && blanks_only && start > words.back().end});
+        blanks_only = true;
+    }
+    return words;
+}
+
+// The form of the Turkish key word (a stem or one of its endings) that is exactly [start, end), or none.
+KeyForm turkish_key_form(std::string_view text, std::size_t start, std::size_t end) {
+    std::array<KeyStart, most_key_starts> found;
+    const std::size_t count = key_words_ending_at(text, end, start, found);
+    for (std::size_t k = 0; k < count; ++k) {
+        if (found[k].start == start && (found[k].form == KeyForm::stem || found[k].form == KeyForm::inflected)) {
+            return found[k].form;
+        }
+    }
+    return KeyForm::none;
+}
+
+// Whether a byte may start a Turkish key word, "token" or "anahtar" (a letter of their first ones, or the lead byte
+// of "ş" and "Ş"): a cheap test before the key words are looked up.
+bool may_start_a_turkish_key_word(char c) {
+    return std::string_view("sSpPjJbBtTaA\xC5").find(c) != std::string_view::npos;
+}
+
+// Whether a Turkish key word's form ending in "with" (-le, -la: "şifresiyle", "parolayla") is exactly [start, end).
+bool instrumental_key_form(std::string_view text, std::size_t start, std::size_t end) {
+    return end - start >= 2 && (text[end - 2] | 0x20) == 'l' &&
+           ((text[end - 1] | 0x20) == 'e' || (text[end - 1] | 0x20) == 'a') &&
+           turkish_key_form(text, start, end) == KeyForm::inflected;
+}
+
 // Rule 7b.
 bool is_quote(char32_t cp) { return cp == '"' || cp == '\''; }
 bool is_value_char(char32_t cp) {
@@ -1836,12 +2062,69 @@ constexpr std::string_view password_verbs[] = {"unut",   "degis",   "sifirla", "
 // "Parolanız başarıyla değiştirildi.", "Lütfen şifrenizi giriniz.", "Jetonun süresi doldu"): after the word of a
 // password they are no secret. (A closed list: a word not on it after the key word is still taken.)
 constexpr std::string_view password_prose_words[] = {
-    "mi",       "mu",        "ve",         "veya",      "ile",        "icin",   "en",        "cok",
-    "bos",      "da",        "de",         "ise",       "bir",        "lutfen", "tekrar",    "dogru",
-    "yanlis",   "hatali",    "gecersiz",   "zayif",     "guclu",      "farkli", "gerekli",   "gereklidir",
-    "olmali",   "olmalidir", "basariyla",  "basarili",  "giriniz",    "girin",  "girildi",   "girilmedi",
-    "girmeniz", "suresi",    "suresinin",  "doldu",     "dolmustur",  "sona",   "icinde",    "kaydedildi",
-    "kimseyle", "yonetici",  "eslesmiyor", "uyusmuyor", "gonderildi", "alani",  "kurallari", "politikasi",
+    "mi",
+    "mu",
+    "ve",
+    "veya",
+    "ile",
+    "icin",
+    "en",
+    "cok",
+    "bos",
+    "da",
+    "de",
+    "ise",
+    "bir",
+    "lutfen",
+    "tekrar",
+    "dogru",
+    "yanlis",
+    "hatali",
+    "gecersiz",
+    "zayif",
+    "guclu",
+    "farkli",
+    "gerekli",
+    "gereklidir",
+    "olmali",
+    "olmalidir",
+    "basariyla",
+    "basarili",
+    "giriniz",
+    "girin",
+    "girildi",
+    "girilmedi",
+    "girmeniz",
+    "suresi",
+    "suresinin",
+    "doldu",
+    "dolmustur",
+    "sona",
+    "icinde",
+    "kaydedildi",
+    "kimseyle",
+    "yonetici",
+    "eslesmiyor",
+    "uyusmuyor",
+    "gonderildi",
+    "alani",
+    "kurallari",
+    "politikasi",
+    // (what a clinician did with it: "Tr_2703 şifresiyle girdim, hata verdi")
+    "girdim",
+    "girdik",
+    "girdi",
+    "giremedim",
+    "giremiyorum",
+    "girmedim",
+    "giriyorum",
+    "giris",
+    "girilemedi",
+    "girilemiyor",
+    "girip",
+    "baglandim",
+    "baglanamadim",
+    "yapamadim",
 };
 // After a number, the words that make it a count ("Şifre 3 kez yanlış girildi", "Parola 90 günde bir"), by
 // their stems.
@@ -1874,6 +2157,37 @@ bool starts_with_password_verb(const Segment& seg, std::size_t pos) {
 
 // The English words of a password, after which a number goes as after a Turkish stem.
 constexpr std::string_view password_words[] = {"password", "passwd", "passcode"};
+
+// Whether the columns of a database key stand at `pos` after the word "key": "(hasta_id)=(48213)" as a constraint's
+// error tells the key's value, or "(birim_id) REFERENCES birim(id)": "(" and names of [A-Za-z_][A-Za-z0-9_]* joined
+// by "," (blanks around), ")". (A bracketed word alone is a value: "şifre (Kedi77)".)
+bool sql_key_columns_at(const Segment& seg, std::size_t pos) {
+    const std::string_view s = seg.s;
+    const auto is_start = [](char c) { return is_ascii_letter(c) || c == '_'; };
+    const auto is_identifier_byte = [](char c) { return is_ascii_letter(c) || is_ascii_digit(c) || c == '_'; };
+    const auto past_blanks = [&](std::size_t at) {
+        while (at < s.size() && is_blank(s[at])) ++at;
+        return at;
+    };
+    if (pos >= s.size() || s[pos] != '(') return false;
+    std::size_t at = past_blanks(pos + 1);
+    for (;;) {
+        if (at >= s.size() || !is_start(s[at])) return false;
+        while (at < s.size() && is_identifier_byte(s[at])) ++at;
+        at = past_blanks(at);
+        if (at < s.size() && s[at] == ',') {
+            at = past_blanks(at + 1);
+            continue;
+        }
+        break;
+    }
+    if (at >= s.size() || s[at] != ')') return false;
+    ++at;
+    if (at < s.size() && s[at] == '=') return at + 1 < s.size() && s[at + 1] == '(';
+    const std::size_t blanks_end = past_blanks(at);
+    return blanks_end > at && equals_ascii_caseless(s, blanks_end, "references") &&
+           (blanks_end + 10 == s.size() || !is_identifier_byte(s[blanks_end + 10]));
+}
 
 // What a command line's option names that is no secret: a key file's name ("openssl req -key server.key"), by
 // its extension in either ASCII case, and the words of a message about the option ("Using --password via the CLI
@@ -1910,6 +2224,7 @@ SpacedValue spaced_value(const Segment& seg, std::size_t pos, Plain keeps, bool 
     const std::size_t quote_size = quote_length(s, pos);
     const std::size_t start = pos + quote_size;
     if (starts_like_a_separator(s, start)) return {};  // rule 6's
+    if (sql_key_columns_at(seg, start)) return {};
     if (!word_starts_at(seg, start)) return {};
     if (announcement_end(seg, start, after_option) != std::string_view::npos) return {};
     if (verbs_kept && starts_with_password_verb(seg, start)) return {};
@@ -3679,6 +3994,39 @@ bool is_camel_key_name(std::string_view text, std::size_t start, std::size_t end
     return true;
 }
 
+// The column types a database's schema listing shows.
+constexpr std::string_view sql_column_types[] = {"varchar",   "nvarchar",
+                                                 "varchar2",  "nvarchar2",
+                                                 "char",      "nchar",
+                                                 "character", "text",
+                                                 "tinytext",  "mediumtext",
+                                                 "longtext",  "int",
+                                                 "integer",   "bigint",
+                                                 "smallint",  "tinyint",
+                                                 "bit",       "boolean",
+                                                 "bool",      "date",
+                                                 "datetime",  "datetime2",
+                                                 "timestamp", "decimal",
+                                                 "numeric",   "number",
+                                                 "float",     "real",
+                                                 "double",    "blob",
+                                                 "binary",    "varbinary",
+                                                 "uuid",      "uniqueidentifier",
+                                                 "json",      "jsonb",
+                                                 "bytea",     "serial",
+                                                 "bigserial", "money",
+                                                 "clob",      "nclob",
+                                                 "raw",       "enum"};
+
+// Whether a column's SQL type starts at `pos` (a whole word in either ASCII case: "varchar(64)"): a table of a
+// schema's columns names a password's column and its type, no password.
+bool sql_type_at(std::string_view text, std::size_t pos) {
+    return std::ranges::any_of(sql_column_types, [&](std::string_view type) {
+        return equals_ascii_caseless_at(text, pos, type) &&
+               (pos + type.size() == text.size() || !is_identifier_byte(text[pos + type.size()]));
+    });
+}
+
 // Rule T: a table's row, a line starting with "|" after blanks: the text of the first cell that follows a cell
 // holding a key word alone (with its name's tail, between blanks), the row's pipes and blanks around it kept
 // ("| password | x |"). A pipe inside a line ("grep password | wc") is no table. False when there is none.
@@ -3696,7 +4044,7 @@ bool table_cells(std::string_view text, std::string& out) {
                 std::size_t a = cell, b = bar;
                 while (a < b && is_blank(text[a])) ++a;
                 while (b > a && is_blank(text[b - 1])) --b;
-                if (after_key && a < b) {
+                if (after_key && a < b && !sql_type_at(text, a)) {
                     values.emplace_back(a, b);
                     break;
                 }
@@ -4348,7 +4696,9 @@ bool set_password_statements(std::string_view text, std::string& out) {
             at = pos - 1;
             continue;
         }
-        const std::size_t open = past_blanks(text, pos + 1);
+        std::size_t open = past_blanks(text, pos + 1);
+        // (MySQL's older form wraps the value: = PASSWORD('x'))
+        if (equals_ascii_caseless_at(text, open, "password(")) open = past_blanks(text, open + 9);
         const std::size_t end = quoted_run_end(text, open);
         if (end == std::string_view::npos) {
             at = pos;
@@ -4682,6 +5032,350 @@ unsigned settings_that_may_apply(std::string_view text) {
     return may;
 }
 
+// ---- Rules R, J, V, Z, AG and WH: secrets that code, statements and records give by their place or shape
+
+// The end of a bare or quoted word at `pos`: a quoted run to the same quote on its line (empty or not), or a run
+// without blanks, quotes or line breaks, not empty; npos otherwise.
+std::size_t statement_word_end(std::string_view text, std::size_t pos) {
+    if (pos < text.size() && is_quote_byte(text[pos])) {
+        std::size_t end = pos + 1;
+        while (end < text.size() && text[end] != text[pos] && text[end] != '\r' && text[end] != '\n') ++end;
+        return end < text.size() && text[end] == text[pos] ? end + 1 : std::string_view::npos;
+    }
+    std::size_t end = pos;
+    while (end < text.size() && !is_blank(text[end]) && !is_quote_byte(text[end]) && text[end] != '\r' &&
+           text[end] != '\n') {
+        ++end;
+    }
+    return end > pos ? end : std::string_view::npos;
+}
+
+// Rule R: the old password a statement gives after the new one, IDENTIFIED BY new REPLACE old (words in either
+// ASCII case): a quoted run to its quote, else a word up to a blank, ";" or a quote. False when there is none.
+bool replaced_passwords(std::string_view text, std::string& out) {
+    std::vector<std::pair<std::size_t, std::size_t>> values;
+    for (std::size_t at = 0; at + 10 < text.size(); ++at) {
+        if ((text[at] != 'i' && text[at] != 'I') || !equals_ascii_caseless_at(text, at, "identified") ||
+            (at > 0 && is_identifier_byte(text[at - 1]))) {
+            continue;
+        }
+        std::size_t pos = past_blanks(text, at + 10);
+        if (pos == at + 10 || !equals_ascii_caseless_at(text, pos, "by")) continue;
+        std::size_t word = past_blanks(text, pos + 2);
+        if (word == pos + 2) continue;
+        const std::size_t word_end = statement_word_end(text, word);
+        if (word_end == std::string_view::npos) continue;
+        pos = past_blanks(text, word_end);
+        if (pos == word_end || !equals_ascii_caseless_at(text, pos, "replace")) continue;
+        const std::size_t open = past_blanks(text, pos + 7);
+        if (open == pos + 7 || open == text.size()) continue;
+        if (is_quote_byte(text[open])) {
+            const std::size_t end = quoted_run_end(text, open);
+            if (end == std::string_view::npos) continue;
+            values.emplace_back(open + 1, end);
+            at = end;
+        } else {
+            std::size_t end = open;
+            while (end < text.size() && !is_blank(text[end]) && !is_quote_byte(text[end]) && text[end] != ';' &&
+                   text[end] != '\r' && text[end] != '\n') {
+                ++end;
+            }
+            if (end == open) continue;
+            values.emplace_back(open, end);
+            at = end - 1;
+        }
+    }
+    return masked_values(text, values, out);
+}
+
+// Rule J: a string literal turned into a character array, Java's way of holding a password ("x".toCharArray()):
+// the run inside its double quotes, without a backslash or a line break. False when there is none.
+bool char_array_literals(std::string_view text, std::string& out) {
+    constexpr std::string_view call = "\".toCharArray()";
+    std::vector<std::pair<std::size_t, std::size_t>> values;
+    for (std::size_t close = text.find(call); close != std::string_view::npos; close = text.find(call, close + 1)) {
+        std::size_t open = close;
+        while (open > 0 && text[open - 1] != '"' && text[open - 1] != '\\' && text[open - 1] != '\r' &&
+               text[open - 1] != '\n') {
+            --open;
+        }
+        if (open == 0 || text[open - 1] != '"' || open == close) continue;
+        values.emplace_back(open, close);
+    }
+    return masked_values(text, values, out);
+}
+
+// The calls that take a password as their third argument: a database connection's constructor (as PHP prints it
+// in a stack trace, too) and a directory bind.
+constexpr std::string_view password_argument_calls[] = {"PDO->__construct", "new PDO",       "new mysqli",
+                                                        "mysqli_connect",   "mysql_connect", "ldap_bind"};
+
+// Rule V: the quoted third argument of one of password_argument_calls (after no [A-Za-z0-9_]): "(" after blanks,
+// two arguments each a quoted run or a run without ",", brackets or quotes, each with blanks around and a ","
+// after; then the password, a quoted run without quotes or line breaks. False when there is none.
+bool positional_call_passwords(std::string_view text, std::string& out) {
+    std::vector<std::pair<std::size_t, std::size_t>> values;
+    const auto argument_end = [&](std::size_t pos) -> std::size_t {
+        if (pos < text.size() && is_quote_byte(text[pos])) {
+            std::size_t end = pos + 1;
+            while (end < text.size() && text[end] != text[pos] && text[end] != '\r' && text[end] != '\n') ++end;
+            return end < text.size() && text[end] == text[pos] ? end + 1 : std::string_view::npos;
+        }
+        std::size_t end = pos;
+        while (end < text.size() && text[end] != ',' && text[end] != '(' && text[end] != ')' &&
+               !is_quote_byte(text[end]) && text[end] != '\r' && text[end] != '\n') {
+            ++end;
+        }
+        return end > pos ? end : std::string_view::npos;
+    };
+    if (text.find('(') == std::string_view::npos) return false;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if ((text[at] != 'P' && text[at] != 'n' && text[at] != 'm' && text[at] != 'l') ||
+            (at > 0 && is_identifier_byte(text[at - 1]))) {
+            continue;
+        }
+        const auto call = std::ranges::find_if(
+            password_argument_calls, [&](std::string_view name) { return text.substr(at).starts_with(name); });
+        if (call == std::end(password_argument_calls)) continue;
+        std::size_t pos = past_blanks(text, at + call->size());
+        if (pos == text.size() || text[pos] != '(') continue;
+        ++pos;
+        bool two = true;
+        for (int k = 0; k < 2 && two; ++k) {
+            const std::size_t end = argument_end(past_blanks(text, pos));
+            if (end == std::string_view::npos) {
+                two = false;
+                break;
+            }
+            pos = past_blanks(text, end);
+            two = pos < text.size() && text[pos] == ',';
+            ++pos;
+        }
+        if (!two) continue;
+        const std::size_t open = past_blanks(text, pos);
+        const std::size_t end = quoted_run_end(text, open);
+        if (end == std::string_view::npos) continue;
+        values.emplace_back(open + 1, end);
+        at = end;
+    }
+    return masked_values(text, values, out);
+}
+
+// Rule Z: the private parts of an RSA key written as .NET writes them (<RSAKeyValue>): the text of each of the
+// elements <P>, <Q>, <DP>, <DQ>, <InverseQ> and <D> in the run of at most six that follows the public exponent's
+// "</Exponent>" (blanks and line breaks before each), the run going on past an element closed by its own tag; the
+// modulus and exponent are public. False when there is none.
+bool rsa_private_parts(std::string_view text, std::string& out) {
+    constexpr std::string_view exponent = "</Exponent>";
+    constexpr std::string_view parts[] = {"P", "Q", "DP", "DQ", "InverseQ", "D"};
+    std::vector<std::pair<std::size_t, std::size_t>> values;
+    const auto past_spaces = [&](std::size_t pos) {
+        while (pos < text.size() && (is_blank(text[pos]) || text[pos] == '\r' || text[pos] == '\n')) ++pos;
+        return pos;
+    };
+    for (std::size_t at = text.find(exponent); at != std::string_view::npos; at = text.find(exponent, at + 1)) {
+        std::size_t pos = at + exponent.size();
+        for (int k = 0; k < 6; ++k) {
+            pos = past_spaces(pos);
+            const auto part = std::ranges::find_if(parts, [&](std::string_view name) {
+                return text.substr(pos).starts_with("<") && text.substr(pos + 1).starts_with(name) &&
+                       text.substr(pos + 1 + name.size()).starts_with(">");
+            });
+            if (part == std::end(parts)) break;
+            const std::size_t start = pos + part->size() + 2;
+            std::size_t end = start;
+            while (end < text.size() && text[end] != '<' && text[end] != '\r' && text[end] != '\n') ++end;
+            if (end > start) values.emplace_back(start, end);
+            const std::string close = fmt::format("</{}>", *part);
+            if (!text.substr(end).starts_with(close)) break;
+            pos = end + close.size();
+        }
+    }
+    return masked_values(text, values, out);
+}
+
+// Rule AG: an age secret key standing alone, AGE-SECRET-KEY-1 and its Bech32 body in capitals (after no
+// [A-Za-z0-9_-]), all of it. False when there is none.
+bool age_secret_keys(std::string_view text, std::string& out) {
+    constexpr std::string_view head = "AGE-SECRET-KEY-1";
+    std::vector<std::pair<std::size_t, std::size_t>> values;
+    for (std::size_t at = text.find(head); at != std::string_view::npos; at = text.find(head, at + 1)) {
+        if (at > 0 && (is_identifier_byte(text[at - 1]) || text[at - 1] == '-')) continue;
+        std::size_t end = at + head.size();
+        while (end < text.size() && (is_ascii_digit(text[end]) || (text[end] >= 'A' && text[end] <= 'Z'))) ++end;
+        if (end == at + head.size()) continue;
+        values.emplace_back(at, end);
+        at = end - 1;
+    }
+    return masked_values(text, values, out);
+}
+
+// Rule WH: the token a chat service's webhook or bot address carries in its path, after its host (after no
+// [A-Za-z0-9.-]): hooks.slack.com/services/T…/B…/TOKEN, api.telegram.org/botNNN:TOKEN,
+// discord.com/api/webhooks/NNN/TOKEN; the token a run of [A-Za-z0-9_-]. False when there is none.
+bool webhook_tokens(std::string_view text, std::string& out) {
+    struct Hook {
+        std::string_view head;
+        int alnum_parts;    // parts of [A-Za-z0-9]+ each closed by "/" after the head
+        int digits_closer;  // a run of digits closed by this byte after the head, or 0
+    };
+    constexpr Hook hooks[] = {{"hooks.slack.com/services/", 2, 0},
+                              {"api.telegram.org/bot", 0, ':'},
+                              {"discord.com/api/webhooks/", 0, '/'},
+                              {"discordapp.com/api/webhooks/", 0, '/'}};
+    if (text.find(".com/") == std::string_view::npos && text.find(".org/bot") == std::string_view::npos) return false;
+    std::vector<std::pair<std::size_t, std::size_t>> values;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] != 'h' && text[at] != 'a' && text[at] != 'd') continue;
+        if (at > 0 && (is_ascii_letter(text[at - 1]) || is_ascii_digit(text[at - 1]) || text[at - 1] == '.' ||
+                       text[at - 1] == '-')) {
+            continue;
+        }
+        const auto hook =
+            std::ranges::find_if(hooks, [&](const Hook& h) { return text.substr(at).starts_with(h.head); });
+        if (hook == std::end(hooks)) continue;
+        std::size_t pos = at + hook->head.size();
+        bool ok = true;
+        for (int k = 0; k < hook->alnum_parts && ok; ++k) {
+            const std::size_t part = pos;
+            while (pos < text.size() && (is_ascii_letter(text[pos]) || is_ascii_digit(text[pos]))) ++pos;
+            ok = pos > part && pos < text.size() && text[pos] == '/';
+            ++pos;
+        }
+        if (ok && hook->digits_closer != 0) {
+            const std::size_t digits = pos;
+            while (pos < text.size() && is_ascii_digit(text[pos])) ++pos;
+            ok = pos > digits && pos < text.size() && text[pos] == hook->digits_closer;
+            ++pos;
+        }
+        if (!ok) continue;
+        std::size_t end = pos;
+        while (end < text.size() && is_base64url_byte(text[end])) ++end;
+        if (end == pos) continue;
+        values.emplace_back(pos, end);
+        at = end - 1;
+    }
+    return masked_values(text, values, out);
+}
+
+// Whether `text` may hold a word rules PB and PA read: each of them holds one of "fre", "rola", "eton", "lirte",
+// "pin", "htar" or "oken" in either ASCII case (a cheap test before the text is cut into words).
+bool may_hold_prose_key_word(std::string_view text) {
+    const auto lower = [&](std::size_t at) { return at < text.size() ? static_cast<char>(text[at] | 0x20) : '\0'; };
+    const auto follows = [&](std::size_t at, std::string_view rest) {
+        for (std::size_t k = 0; k < rest.size(); ++k) {
+            if (lower(at + 1 + k) != rest[k]) return false;
+        }
+        return true;
+    };
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        switch (lower(at)) {
+            case 'f':
+                if (follows(at, "re")) return true;
+                break;
+            case 'r':
+                if (follows(at, "ola")) return true;
+                break;
+            case 'e':
+                if (follows(at, "ton")) return true;
+                break;
+            case 'l':
+                if (follows(at, "irte")) return true;
+                break;
+            case 'p':
+                if (follows(at, "in")) return true;
+                break;
+            case 'h':
+                if (follows(at, "tar")) return true;
+                break;
+            case 'o':
+                if (follows(at, "ken")) return true;
+                break;
+            default: break;
+        }
+    }
+    return false;
+}
+
+// Rule PB: a password written before the word for it in the "with" form ("Tr_2703 şifresiyle girdim"): a word of
+// password characters that looks like one (looks_like_a_password) after white space or the text's start, blanks,
+// then such a form after which no word character stands. False when there is none.
+bool passwords_before_their_word(std::string_view text, std::string& out) {
+    const std::vector<ProseWord> words = prose_words(text);
+    std::vector<std::pair<std::size_t, std::size_t>> values;
+    for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+        const ProseWord& token = words[i];
+        const ProseWord& next = words[i + 1];
+        if (!next.blanks_before || !may_start_a_turkish_key_word(text[next.start])) continue;
+        std::size_t form_end = next.start;
+        while (form_end < next.end && is_word(decode_at(text, form_end).cp)) {
+            form_end += decode_at(text, form_end).length;
+        }
+        if (!instrumental_key_form(text, next.start, form_end) || prose_token_end(text, token.start) != token.end ||
+            !looks_like_a_password(text, token.start, token.end)) {
+            continue;
+        }
+        values.emplace_back(token.start, token.end);
+    }
+    return masked_values(text, values, out);
+}
+
+// Whether the word [start, end) names a password in a sentence: a Turkish key word's stem or form, "token" with a
+// Turkish ending after an apostrophe ("token'ım"), or "anahtar" with any small letters after ("anahtarımız").
+bool names_a_password_in_prose(std::string_view text, std::size_t start, std::size_t end) {
+    if (!may_start_a_turkish_key_word(text[start])) return false;
+    if (turkish_key_form(text, start, end) != KeyForm::none) return true;
+    const auto small_letters_from = [&](std::size_t pos) {
+        while (pos < end) {
+            const Decoded d = decode_at(text, pos);
+            if (!is_lower(d.cp)) return false;
+            pos += d.length;
+        }
+        return true;
+    };
+    if (end - start > 6 && equals_ascii_caseless(text, start, "token")) {
+        std::size_t pos = start + 5;
+        if (text[pos] == '\'') {
+            ++pos;
+        } else if (text.substr(pos).starts_with("\u2019")) {
+            pos += 3;
+        } else {
+            return false;
+        }
+        return pos < end && small_letters_from(pos);
+    }
+    return end - start >= 7 && equals_ascii_caseless(text, start, "anahtar") && small_letters_from(start + 7);
+}
+
+// Rule PA: a password written after the word for it in a sentence, with up to two words of small letters between
+// ("şifre kısmına Tr_2739 yazıyorum", "şifresi de Tr_2748", "token'ım Tr2730abcdef süresi dolmuş"): after a word
+// that names_a_password_in_prose, blanks and words of small letters alone (\p{Ll}), each after blanks, the first
+// other word's run of password characters, when it looks like a password; just that run goes, the sentence stays.
+// False when there is none.
+bool passwords_after_their_word(std::string_view text, std::string& out) {
+    const std::vector<ProseWord> words = prose_words(text);
+    const auto small_word = [&](const ProseWord& w) {
+        for (std::size_t pos = w.start; pos < w.end;) {
+            const Decoded d = decode_at(text, pos);
+            if (!is_lower(d.cp)) return false;
+            pos += d.length;
+        }
+        return true;
+    };
+    std::vector<std::pair<std::size_t, std::size_t>> values;
+    for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+        if (!names_a_password_in_prose(text, words[i].start, words[i].end)) continue;
+        std::size_t j = i + 1;
+        while (j < words.size() && j <= i + 2 && words[j].blanks_before && small_word(words[j])) ++j;
+        if (j == words.size() || !words[j].blanks_before || small_word(words[j])) continue;
+        const std::size_t end = prose_token_end(text, words[j].start);
+        if (end == words[j].start || !looks_like_a_password(text, words[j].start, end)) continue;
+        values.emplace_back(words[j].start, end);
+        i = j;
+    }
+    return masked_values(text, values, out);
+}
+
 }  // namespace
 
 std::string scrub_pii(std::string_view text) {
@@ -4751,6 +5445,23 @@ std::string scrub_pii(std::string_view text) {
             text = decoded_for_settings;
         }
         if (settings_rules[i](text, without_settings[i])) text = without_settings[i];
+    }
+    std::array<std::string, 6> without_literals;
+    constexpr bool (*literal_rules[])(std::string_view, std::string&) = {replaced_passwords,        char_array_literals,
+                                                                         positional_call_passwords, rsa_private_parts,
+                                                                         age_secret_keys,           webhook_tokens};
+    for (std::size_t i = 0; i < std::size(literal_rules); ++i) {
+        if (literal_rules[i](text, without_literals[i])) text = without_literals[i];
+    }
+    std::string without_prose_before, without_prose_after, decoded_for_prose;
+    if (may_hold_prose_key_word(text)) {
+        // (the rules read characters: decoded first when the text is not valid UTF-8)
+        if (!utf8::is_valid(text)) {
+            decoded_for_prose = utf8::decode_lossy(text);
+            text = decoded_for_prose;
+        }
+        if (passwords_before_their_word(text, without_prose_before)) text = without_prose_before;
+        if (passwords_after_their_word(text, without_prose_after)) text = without_prose_after;
     }
     std::string without_thin;
     if (oracle_thin_passwords(text, without_thin)) text = without_thin;
