@@ -108,6 +108,11 @@ TEST(ScrubPii, EmailAddresses) {
          "root@lis01:~# systemctl status lis-bridge\nayse@pc12.local:/var/log$ ls"},
         {"a copy's target or a mark glued after is", "scp a root@nas01:/yedek/ ve ayse@pc12:~#x",
          "scp a [REDACTED-EMAIL]:/yedek/ ve [REDACTED-EMAIL]:~#x"},
+        {"a host's module or a URL's user is no address",
+         "rsync -a /data/ yedek@nas01::hbys\nrsync://yedek@nas01/hbys ve ftp://a.b%40c@x.tr/ ama ali@b.com::x",
+         "rsync -a /data/ yedek@nas01::hbys\nrsync://yedek@nas01/hbys ve ftp://a.b%40c@x.tr/ ama ali@b.com::x"},
+        {"an address beside them still goes", "yedek@nas01:x ve mailto:ali@b.com ve a@b.c:/",
+         "[REDACTED-EMAIL]:x ve mailto:[REDACTED-EMAIL] ve [REDACTED-EMAIL]:/"},
     };
     expect_scrubbed(cases);
     // Turkish letters in the user name, the host or both, in either case. Generated: user × host.

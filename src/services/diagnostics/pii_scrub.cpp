@@ -183,10 +183,12 @@
 //   4. (?i)%b(?:\+90|90|0)?\s?(?:\(0?)?[2-5]\d{2}\)?S{0,3}\d{3}S{0,3}\d{2}S{0,3}\d{2}%>  (a mobile number, its
 //      code starting with 5, or a landline, its area code with 2, 3 or 4: "(0312) 555 12 34") -> [REDACTED-PHONE]
 //   4u. ://([^\s/?#@:,;}]*):[^\s/@,;}]+(?=@)  (a URL's password)                  -> ://user:[REDACTED-SECRET]
-//   5. %b(?!SHELL)L+(?:@(?=[0-9.-]*[A-Za-zT])D+(?:\.D+)*|%40(?=[0-9.-]*[A-Za-zT])D+(?:\.D+)+)%>  (T: the Turkish letters
+//   5. %b(?!SHELL|MODULE)L+(?:@(?=[0-9.-]*[A-Za-zT])D+(?:\.D+)*|%40(?=[0-9.-]*[A-Za-zT])D+(?:\.D+)+)%>  (T: the Turkish letters
 //      çğıöşü and their capitals; L: [A-Za-z0-9._+-], T or a "%" not before "40"; D: [A-Za-z0-9-] or T; a host
 //      without a dot counts after a written "@", not after "%40": "pass=P%40ss%26x" is a password's escapes)
 //      SHELL: [^\s@]*+@[A-Za-z0-9.-]*+:[~/][^\s#$@]*+[#$](?!\S), a shell's prompt ("root@lis01:~# ")
+//      and MODULE: [^\s@]*+@[A-Za-z0-9.-]*+::, a host's module ("yedek@nas01::hbys"); none either whose user part
+//      follows "://" (a URL's user: "rsync://yedek@nas01/hbys"; the whole user part then passed over)
 //                                                                                   -> [REDACTED-EMAIL]
 //   6. K T? Q? \s* SEP \s* then a value                                            -> K, separator, [REDACTED-SECRET]
 //      T the rest of a longer name: (?:[0-9_.-]|(?<=\p{Ll})[A-Z])[A-Za-z0-9_.-]*  ("password1", "passwordConfirm",
@@ -1319,14 +1321,26 @@ bool shell_prompt_at(const Segment& seg, std::size_t pos) {
     return seg.at(pos + 1) == no_char || is_space(seg.at(pos + 1));
 }
 
+// Whether the "@" after `pos` (no white space or "@" between) joins a user to a host that serves a module after
+// "::", as a copy tool names its target: "yedek@nas01::hbys". The host's [A-Za-z0-9.-], then "::".
+bool host_module_at(const Segment& seg, std::size_t pos) {
+    const std::string_view s = seg.s;
+    while (pos < s.size() && s[pos] != '@' && !is_space(seg.at(pos))) pos += seg.length_at(pos);
+    if (pos >= s.size() || s[pos] != '@') return false;
+    ++pos;
+    while (pos < s.size() && (is_label_byte(s[pos]) || s[pos] == '.')) ++pos;
+    return s.substr(pos, 2) == "::";
+}
+
 Match email_address(const Segment& seg, std::size_t from) {
     const std::string_view s = seg.s;
+    std::size_t floor = from;  // past a URL's user, which no address shares
     for (std::size_t at = find_byte<'@', '%'>(s, from); at != std::string_view::npos;
          at = find_byte<'@', '%'>(s, at + 1)) {
         const std::size_t at_length = at_sign_length(s, at);
         if (at_length == 0) continue;
         std::size_t first = at;
-        while (first > from) {
+        while (first > floor) {
             const std::size_t previous = char_start_before(s, first);
             const char32_t cp = decode_at(s, previous).cp;
             const bool local = (cp < 0x80 && is_local_part_byte(static_cast<char>(cp))) || is_turkish_letter(cp) ||
@@ -1335,7 +1349,12 @@ Match email_address(const Segment& seg, std::size_t from) {
             first = previous;
         }
         if (first == at) continue;
-        if (shell_prompt_at(seg, at)) continue;
+        // A URL's user ("rsync://yedek@nas01/hbys") and a host's module are no address.
+        if (first >= 3 && s.substr(first - 3, 3) == "://") {
+            floor = at + at_length;
+            continue;
+        }
+        if (shell_prompt_at(seg, at) || host_module_at(seg, at)) continue;
         const std::size_t end = email_host_end(seg, at + at_length, at_length == 3);
         if (end == std::string_view::npos) continue;
         for (std::size_t start = first; start < at; start += seg.length_at(start)) {
