@@ -257,6 +257,32 @@ std::string ascii_caseless_alternatives(std::initializer_list<std::string_view> 
     return alternatives(patterns);
 }
 
+// The column types a database's schema shows, whole words in either ASCII case.
+std::string sql_column_types() {
+    return ascii_caseless_alternatives({"varchar",   "nvarchar",
+                                        "varchar2",  "nvarchar2",
+                                        "char",      "nchar",
+                                        "character", "text",
+                                        "tinytext",  "mediumtext",
+                                        "longtext",  "int",
+                                        "integer",   "bigint",
+                                        "smallint",  "tinyint",
+                                        "bit",       "boolean",
+                                        "bool",      "date",
+                                        "datetime",  "datetime2",
+                                        "timestamp", "decimal",
+                                        "numeric",   "number",
+                                        "float",     "real",
+                                        "double",    "blob",
+                                        "binary",    "varbinary",
+                                        "uuid",      "uniqueidentifier",
+                                        "json",      "jsonb",
+                                        "bytea",     "serial",
+                                        "bigserial", "money",
+                                        "clob",      "nclob",
+                                        "raw",       "enum"});
+}
+
 // Where a command's name starts: after a blank, a line's start, a path's separator, a prompt's ">", a quote, or what
 // joins commands.
 constexpr std::string_view command_start = R"((?<![^ \t\r\n/\\>"'(`;&|]))";
@@ -554,28 +580,7 @@ std::vector<Rule> build_rules() {
         // (a schema's listing names a column's type, no password: "| sifre | varchar(64) |")
         {defines + fmt::format(R"((?<keep>(?<![^\r\n])[ \t]*+\|(?:[^|\r\n]*+\|)*?[ \t]*+{0}{1}?[ \t]*+\|[ \t]*+))"
                                R"((?!{2}(?![A-Za-z0-9_]))[^| \t\r\n](?:[^|\r\n]*[^| \t\r\n])?)",
-                               key, tail, ascii_caseless_alternatives({"varchar",   "nvarchar",
-                                                                       "varchar2",  "nvarchar2",
-                                                                       "char",      "nchar",
-                                                                       "character", "text",
-                                                                       "tinytext",  "mediumtext",
-                                                                       "longtext",  "int",
-                                                                       "integer",   "bigint",
-                                                                       "smallint",  "tinyint",
-                                                                       "bit",       "boolean",
-                                                                       "bool",      "date",
-                                                                       "datetime",  "datetime2",
-                                                                       "timestamp", "decimal",
-                                                                       "numeric",   "number",
-                                                                       "float",     "real",
-                                                                       "double",    "blob",
-                                                                       "binary",    "varbinary",
-                                                                       "uuid",      "uniqueidentifier",
-                                                                       "json",      "jsonb",
-                                                                       "bytea",     "serial",
-                                                                       "bigserial", "money",
-                                                                       "clob",      "nclob",
-                                                                       "raw",       "enum"})),
+                               key, tail, sql_column_types()),
          "${keep}[REDACTED-SECRET]"},
         // A YAML block scalar under a name holding a key word ("db_password: |"): the lines more indented than the
         // name's, and the blank lines between them.
@@ -805,10 +810,14 @@ std::vector<Rule> build_rules() {
                  fmt::format("(?(<opt>){}|{}(?(<q>)|{}))", no_separator_announcement, no_announcement, file_path_alone),
                  // (where a plain word is kept, so is a literal: "User may change password   Yes")
                  literal_word,
-                 // (a database key's columns: "Key (hasta_id)=(48213)", "FOREIGN KEY (birim_id) REFERENCES")
-                 fmt::format(R"(\([ \t]*+[A-Za-z_][A-Za-z0-9_]*+(?:[ \t]*+,[ \t]*+[A-Za-z_][A-Za-z0-9_]*+)*+[ \t]*+\))"
-                             R"((?:=\(|[ \t]++{}(?![A-Za-z0-9_])))",
-                             ascii_caseless("references"))),
+                 // (a database key's columns: "Key (hasta_id)=(48213)", "FOREIGN KEY (birim_id) REFERENCES"; a
+                 // column's definition: "password VARCHAR(255) NOT NULL")
+                 fmt::format(
+                     R"(\([ \t]*+[A-Za-z_][A-Za-z0-9_]*+(?:[ \t]*+,[ \t]*+[A-Za-z_][A-Za-z0-9_]*+)*+[ \t]*+\))"
+                     R"((?:=\(|[ \t]++{0}(?![A-Za-z0-9_]))|(?:{1})(?![A-Za-z0-9_]))"
+                     R"((?:\([ \t]*+(?:[0-9]++(?:[ \t]*+,[ \t]*+[0-9]++)?|{2})[ \t]*+\)|[ \t]++(?:{3})(?![A-Za-z0-9_])))",
+                     ascii_caseless("references"), sql_column_types(), ascii_caseless("max"),
+                     ascii_caseless_alternatives({"not", "null", "default", "primary", "unique", "collate"}))),
          "${kw}${sep}[REDACTED-SECRET]"},
         // Any other long digit run, taken as an identifier.
         // (not after a capital and "-": an error code, "HATA-12345")

@@ -1067,6 +1067,12 @@ TEST(ScrubPii, MembersThatHoldNoSecretKeepTheirLine) {
          "DETAIL:  Key (hasta_id)=([REDACTED-ID]) already exists."},
         {"a foreign key", "FOREIGN KEY (birim_id, yil) REFERENCES birim(id)",
          "FOREIGN KEY (birim_id, yil) REFERENCES birim(id)"},
+        {"a column's definition",
+         "password VARCHAR(255) NOT NULL,\n  sifre nvarchar(max),\n  secret decimal(6, 0) null",
+         "password VARCHAR(255) NOT NULL,\n  sifre nvarchar(max),\n  secret decimal(6, 0) null"},
+        {"a type's word with no size nor constraint after is a value",
+         "password Text!\nsifre Money2024\npassword varchar(x)\npassword Int NOTE",
+         "password [REDACTED-SECRET]\nsifre [REDACTED-SECRET]\npassword [REDACTED-SECRET]\npassword [REDACTED-SECRET]"},
         {"a bracketed value alone or before more", "key (Gizli_42) ile girin\ntoken (a b)=(c)\nkey (Gizli_43)",
          "key [REDACTED-SECRET]\ntoken [REDACTED-SECRET]\nkey [REDACTED-SECRET]"},
     };

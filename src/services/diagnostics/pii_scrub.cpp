@@ -224,7 +224,10 @@
 //       After "is" or "was" and white space ("password is X"), the value keeps only what a Turkish stem keeps.
 //       A value that starts with : = %3A or %3D is rule 6's, and one that starts with a database key's columns,
 //       \(NAMES\)(?:=\(|[ \t]++REFERENCES%>) (NAMES [A-Za-z_][A-Za-z0-9_]* joined by "," between blanks), is none
-//       ("Key (hasta_id)=(48213) already exists")                        -> K, white space, [REDACTED-SECRET]
+//       ("Key (hasta_id)=(48213) already exists"), nor one that starts with a column's definition, an SQL type
+//       (sql_column_types, a whole word) then \([ \t]*+(?:[0-9]++(?:[ \t]*+,[ \t]*+[0-9]++)?|max)[ \t]*+\) or blanks and
+//       one of not null default primary unique collate as a whole word ("password VARCHAR(255) NOT NULL,")
+//                                                                            -> K, white space, [REDACTED-SECRET]
 //       Without "olarak" and unless an option, a value that starts with a verb of what happened to a password
 //       (password_verbs: "Şifremi unuttum", "şifre değiştir"), one of the words of a message about a password
 //       as a whole word (password_prose_words: "Şifrenizi mi unuttunuz?", "Parolanız başarıyla değiştirildi."), or
@@ -2208,6 +2211,52 @@ bool sql_key_columns_at(const Segment& seg, std::size_t pos) {
            (blanks_end + 10 == s.size() || !is_identifier_byte(s[blanks_end + 10]));
 }
 
+bool sql_type_at(std::string_view text, std::size_t pos);
+
+// Whether a column's definition starts at `pos` after a key word: an SQL type as a whole word (see sql_type_at), then
+// its size in brackets ("VARCHAR(255)", "decimal(10, 2)", "nvarchar(max)") or, after blanks, a constraint's first
+// word ("TEXT NOT NULL"): "password VARCHAR(255) NOT NULL," names a column, no password.
+constexpr std::string_view sql_constraint_words[] = {"not", "null", "default", "primary", "unique", "collate"};
+
+bool sql_column_definition_at(const Segment& seg, std::size_t pos) {
+    const std::string_view s = seg.s;
+    if (!sql_type_at(s, pos)) return false;
+    const auto is_identifier = [](char c) { return is_ascii_letter(c) || is_ascii_digit(c) || c == '_'; };
+    const auto past_blanks = [&](std::size_t at) {
+        while (at < s.size() && is_blank(s[at])) ++at;
+        return at;
+    };
+    const auto past_digits = [&](std::size_t at) {
+        while (at < s.size() && is_ascii_digit(s[at])) ++at;
+        return at;
+    };
+    std::size_t at = pos;
+    while (at < s.size() && is_identifier(s[at])) ++at;
+    if (at < s.size() && s[at] == '(') {
+        at = past_blanks(at + 1);
+        if (equals_ascii_caseless(s, at, "max")) {
+            at += 3;
+        } else {
+            const std::size_t digits_end = past_digits(at);
+            if (digits_end == at) return false;
+            at = past_blanks(digits_end);
+            if (at < s.size() && s[at] == ',') {
+                const std::size_t scale = past_blanks(at + 1);
+                const std::size_t scale_end = past_digits(scale);
+                if (scale_end == scale) return false;
+                at = scale_end;
+            }
+        }
+        at = past_blanks(at);
+        return at < s.size() && s[at] == ')';
+    }
+    const std::size_t word = past_blanks(at);
+    if (word == at) return false;
+    return std::ranges::any_of(sql_constraint_words, [&](std::string_view w) {
+        return equals_ascii_caseless(s, word, w) && (word + w.size() == s.size() || !is_identifier(s[word + w.size()]));
+    });
+}
+
 // What a command line's option names that is no secret: a key file's name ("openssl req -key server.key"), by
 // its extension in either ASCII case, and the words of a message about the option ("Using --password via the CLI
 // is insecure"), whole and folded.
@@ -2243,7 +2292,7 @@ SpacedValue spaced_value(const Segment& seg, std::size_t pos, Plain keeps, bool 
     const std::size_t quote_size = quote_length(s, pos);
     const std::size_t start = pos + quote_size;
     if (starts_like_a_separator(s, start)) return {};  // rule 6's
-    if (sql_key_columns_at(seg, start)) return {};
+    if (sql_key_columns_at(seg, start) || sql_column_definition_at(seg, start)) return {};
     if (!word_starts_at(seg, start)) return {};
     if (announcement_end(seg, start, after_option) != std::string_view::npos) return {};
     if (verbs_kept && starts_with_password_verb(seg, start)) return {};
