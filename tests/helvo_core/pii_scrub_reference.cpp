@@ -340,10 +340,10 @@ std::vector<Rule> build_rules() {
     // (a tail that holds a setting's word is none: "key_size", "passwordMinLength")
     const std::string setting_part = fmt::format(
         R"((?:(?<=[_.\-0-9])|(?<=\p{{Ll}})(?=[A-Z])){}(?:(?=[_.\-0-9])|(?<=[a-z])(?=[A-Z])|(?![A-Za-z0-9_.\-])))",
-        ascii_caseless_alternatives({"size",     "ttl",      "length",    "len",     "min",       "max",
-                                     "count",    "secure",   "expiry",    "expires", "timeout",   "attempts",
-                                     "history",  "lifetime", "age",       "days",    "retries",   "limit",
-                                     "strength", "error",    "exception", "type",    "encryption"}));
+        ascii_caseless_alternatives({"size",     "ttl",      "length",    "len",     "min",        "max",
+                                     "count",    "secure",   "expiry",    "expires", "timeout",    "attempts",
+                                     "history",  "lifetime", "age",       "days",    "retries",    "limit",
+                                     "strength", "error",    "exception", "type",    "encryption", "policy"}));
     const std::string tail =
         fmt::format(R"((?:(?![A-Za-z0-9_.\-]*?{})(?:[0-9_.\-]|(?<=\p{{Ll}})[A-Z])[A-Za-z0-9_.\-]*+))", setting_part);
     // A quote: escaped by backslashes or not, as a JSON escape, or URL-encoded.

@@ -1050,6 +1050,8 @@ TEST(ScrubPii, MembersThatHoldNoSecretKeepTheirLine) {
         {"a setting's word before the key word", "max_password=Gizli.42", "max_password=[REDACTED-SECRET]"},
         {"an error's name", "KeyError: 'password'", "KeyError: 'password'"},
         {"a token's kind", R"("token_type":"Bearer","expires_in":3600)", R"("token_type":"Bearer","expires_in":3600)"},
+        {"a password's policy", "passwordPolicy: strict\nPASSWORD_POLICY=Guclu_1\npasswordPolicyholder: y",
+         "passwordPolicy: strict\nPASSWORD_POLICY=Guclu_1\npasswordPolicyholder: [REDACTED-SECRET]"},
         {"how passwords are kept", "password_encryption = scram-sha-256", "password_encryption = scram-sha-256"},
         {"a yes or no", "Access denied for user 'root'@'localhost' (using password: YES)",
          "Access denied for user 'root'@'localhost' (using password: YES)"},

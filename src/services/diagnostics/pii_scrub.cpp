@@ -791,6 +791,8 @@ constexpr std::string_view setting_words[] = {
     // (what kind of key or token it is, and how a password is kept: "token_type", "password_encryption")
     "type",
     "encryption",
+    // (the rules a password must follow: "passwordPolicy: strict")
+    "policy",
 };
 
 // The start of the last setting word that is a part of the name run [from, end) of `s`, or npos.
