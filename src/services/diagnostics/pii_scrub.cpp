@@ -240,7 +240,8 @@
 //       one of option_prose_words as a whole word ("--password via the CLI").
 //       A key word in a path's part ("/run/secrets/db_password mounted": after "/" or "\" and name characters,
 //       [A-Za-z0-9_.-] and word characters beyond ASCII) takes no value.
-//   8. (?<![A-Z]-)%<\d{5,}%>   (not an error code: "HATA-12345"; nor a part of a dotted identifier, inner or the
+//   8. (?<![A-Z]-)%<\d{5,}%>   (not an error code: "HATA-12345"; nor a cache's lifetime after "max-age=", in either
+//      ASCII case; nor a part of a dotted identifier, inner or the
 //      first of three or more: "1.2.840.10008.5"; nor a date and time of fourteen digits, YYYYMMDDhhmmss) -> [REDACTED-ID]
 //
 // Key words are compared on folded letters: ASCII case, and the Turkish letters written as their Latin look-alikes (İ I
@@ -1114,6 +1115,14 @@ Match digit_run(const Segment& seg, std::size_t from) {
                 }
                 return true;
             }();
+            // (nor a cache's lifetime in seconds, "max-age=31536000")
+            const bool max_age = start >= 8 && [&] {
+                constexpr std::string_view max_age_is = "max-age=";
+                for (std::size_t k = 0; k < max_age_is.size(); ++k) {
+                    if ((seg.s[start - 8 + k] | 0x20) != max_age_is[k]) return false;
+                }
+                return true;
+            }();
             // (nor a part of a dotted object identifier, "1.2.840.10008.5.1.4.1.1.2": an inner part, or the first
             // of three or more)
             const auto dot_digit_at = [&](std::size_t at) {
@@ -1137,7 +1146,7 @@ Match digit_run(const Segment& seg, std::size_t from) {
                        number(8, 2) <= 23 && number(10, 2) <= 59 && number(12, 2) <= 59;
             }();
             if (count >= 5 && seg.no_word_before(start) && seg.no_word_at(pos) && !error_code && !build_number &&
-                !dotted_part && !timestamp) {
+                !max_age && !dotted_part && !timestamp) {
                 return {start, pos, {}, id_marker};
             }
         }
