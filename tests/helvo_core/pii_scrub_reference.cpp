@@ -845,6 +845,26 @@ std::vector<Rule> build_rules() {
              "${keep}[REDACTED-SECRET]"});
     }
     all.insert(at_thin, rsa_parts.begin(), rsa_parts.end());
+    // The values an INSERT statement gives the columns named with a key word, by place: the k-th column's name a key
+    // word's, the k-th value of the first row quoted; one pass for each of the first sixteen places.
+    const auto at_insert =
+        std::ranges::find_if(all, [](const Source& s) { return s.pattern.find("ldap_bind") != std::string::npos; });
+    std::vector<Source> insert_values;
+    const std::string column = R"([`"\[]?[A-Za-z0-9_.\-]++[`"\]]?)";
+    const std::string key_column =
+        fmt::format(R"([`"\[]?(?:[A-Za-z0-9]++[_.\-])*+{}{}?(?![A-Za-z0-9_.\-])[`"\]]?)", key, tail);
+    const std::string insert_value = R"re((?>"[^"\r\n]*+"|'[^'\r\n]*+'|[^,()"'\r\n]++))re";
+    for (int k = 0; k < 16; ++k) {
+        insert_values.push_back(
+            {defines + fmt::format(R"((?<keep>(?<![A-Za-z0-9_]){0}[ \t]++{1}[ \t]++[^ \t\r\n(),"']++[ \t]*+\()"
+                                   R"((?:[ \t]*+{2}[ \t]*+,){{{5}}}[ \t]*+{3}[ \t]*+(?:,[ \t]*+{2}[ \t]*+)*+\))"
+                                   R"([ \t]*+{4}[ \t]*+\((?:[ \t]*+{6}[ \t]*+,){{{5}}}[ \t]*+(?<iq>["'])))"
+                                   R"([^"'\r\n]++(?=\k<iq>))",
+                                   ascii_caseless("insert"), ascii_caseless("into"), column, key_column,
+                                   ascii_caseless("values"), k, insert_value),
+             "${keep}[REDACTED-SECRET]"});
+    }
+    all.insert(at_insert + 1, insert_values.begin(), insert_values.end());
     std::vector<Rule> rules;
     rules.reserve(all.size());
     for (const auto& source : all) {

@@ -138,6 +138,11 @@
 //   V. the quoted third argument of PDO->__construct, new PDO, new mysqli, mysqli_connect, mysql_connect and
 //      ldap_bind (after no [A-Za-z0-9_]), the arguments before it quoted runs or runs without , ( ) or quotes
 //      (positional_call_passwords)                                              -> keep, [REDACTED-SECRET]
+//   I. the quoted value in the first row of INSERT INTO TABLE (COLUMNS) VALUES (…) in the place of a column named
+//      with a key word and its tail (after words of [A-Za-z0-9] each ending in "_", "." or "-"; one of the first
+//      sixteen columns, each a run of [A-Za-z0-9_.-] in "`", "\"" or "[ ]" or not), the values before it quoted runs
+//      or runs without , ( ) or quotes; the words in either ASCII case (insert_statement_values)
+//                                                                                  -> keep, [REDACTED-SECRET]
 //   Z. the text of <P> <Q> <DP> <DQ> <InverseQ> <D> in the run of at most six closed elements after "</Exponent>",
 //      blanks and line breaks between (rsa_private_parts)                        -> keep, [REDACTED-SECRET]
 //   AG. (?<![A-Za-z0-9_-])AGE-SECRET-KEY-1[0-9A-Z]++ (age_secret_keys)                -> [REDACTED-SECRET]
@@ -5111,7 +5116,7 @@ unsigned settings_that_may_apply(std::string_view text) {
     return may;
 }
 
-// ---- Rules R, J, V, Z, AG and WH: secrets that code, statements and records give by their place or shape
+// ---- Rules R, J, V, I, Z, AG and WH: secrets that code, statements and records give by their place or shape
 
 // The end of a bare or quoted word at `pos`: a quoted run to the same quote on its line (empty or not), or a run
 // without blanks, quotes or line breaks, not empty; npos otherwise.
@@ -5236,6 +5241,101 @@ bool positional_call_passwords(std::string_view text, std::string& out) {
         if (end == std::string_view::npos) continue;
         values.emplace_back(open + 1, end);
         at = end;
+    }
+    return masked_values(text, values, out);
+}
+
+// The most columns an INSERT's list is read for: a key word's column past them is not looked for.
+constexpr std::size_t insert_key_columns = 16;
+
+// Rule I: the values an INSERT statement gives the columns named with a key word and its tail (after words of
+// [A-Za-z0-9] each ending in "_", "." or "-"), by place: INSERT INTO TABLE (COLUMNS) VALUES (VALUES, the words in
+// either ASCII case, INSERT after no [A-Za-z0-9_], TABLE a run without blanks, brackets, commas or quotes; a column
+// a run of [A-Za-z0-9_.-] between blanks, in "`", "\"" or "[ ]" or not, one of the first insert_key_columns; each
+// value before it in the first row a quoted run or a run without commas, brackets or quotes; the key's value a
+// quoted run without quotes or line breaks, not empty (a placeholder or a variable names no password).
+// False when there is none.
+bool insert_statement_values(std::string_view text, std::string& out) {
+    std::vector<std::pair<std::size_t, std::size_t>> values;
+    const auto is_name_byte = [](char c) { return is_identifier_byte(c) || c == '.' || c == '-'; };
+    // The end of a column's name at `pos` and whether it is a key word's, npos when there is no name.
+    const auto column_end = [&](std::size_t pos, bool& is_key) -> std::size_t {
+        if (pos < text.size() && (text[pos] == '`' || text[pos] == '"' || text[pos] == '[')) ++pos;
+        const std::size_t start = pos;
+        while (pos < text.size() && is_name_byte(text[pos])) ++pos;
+        if (pos == start) return std::string_view::npos;
+        std::size_t name = start;
+        for (;;) {
+            std::size_t word = name;
+            while (word < pos && (is_ascii_letter(text[word]) || is_ascii_digit(text[word]))) ++word;
+            if (word == name || word == pos || (text[word] != '_' && text[word] != '.' && text[word] != '-')) break;
+            name = word + 1;
+        }
+        is_key = is_key_name(text, name, pos);
+        if (pos < text.size() && (text[pos] == '`' || text[pos] == '"' || text[pos] == ']')) ++pos;
+        return pos;
+    };
+    const auto value_end = [&](std::size_t pos) -> std::size_t {
+        if (pos < text.size() && is_quote_byte(text[pos])) {
+            std::size_t end = pos + 1;
+            while (end < text.size() && text[end] != text[pos] && text[end] != '\r' && text[end] != '\n') ++end;
+            return end < text.size() && text[end] == text[pos] ? end + 1 : std::string_view::npos;
+        }
+        std::size_t end = pos;
+        while (end < text.size() && text[end] != ',' && text[end] != '(' && text[end] != ')' &&
+               !is_quote_byte(text[end]) && text[end] != '\r' && text[end] != '\n') {
+            ++end;
+        }
+        return end > pos ? end : std::string_view::npos;
+    };
+    for (std::size_t at = 0; at + 6 < text.size(); ++at) {
+        if ((text[at] != 'i' && text[at] != 'I') || !equals_ascii_caseless_at(text, at, "insert") ||
+            (at > 0 && is_identifier_byte(text[at - 1]))) {
+            continue;
+        }
+        std::size_t pos = past_blanks(text, at + 6);
+        if (pos == at + 6 || !equals_ascii_caseless_at(text, pos, "into")) continue;
+        const std::size_t table = past_blanks(text, pos + 4);
+        if (table == pos + 4) continue;
+        pos = table;
+        while (pos < text.size() && !is_blank(text[pos]) && text[pos] != '(' && text[pos] != ')' && text[pos] != ',' &&
+               !is_quote_byte(text[pos]) && text[pos] != '\r' && text[pos] != '\n') {
+            ++pos;
+        }
+        if (pos == table) continue;
+        pos = past_blanks(text, pos);
+        if (pos == text.size() || text[pos] != '(') continue;
+        std::uint32_t keys = 0;  // the key words' columns among the first insert_key_columns
+        bool listed = false;
+        for (std::size_t column = 0;; ++column) {
+            bool is_key = false;
+            const std::size_t end = column_end(past_blanks(text, pos + 1), is_key);
+            if (end == std::string_view::npos) break;
+            if (is_key && column < insert_key_columns) keys |= 1U << column;
+            pos = past_blanks(text, end);
+            if (pos < text.size() && text[pos] == ')') {
+                listed = true;
+                break;
+            }
+            if (pos == text.size() || text[pos] != ',') break;
+        }
+        if (!listed || keys == 0) continue;
+        pos = past_blanks(text, pos + 1);
+        if (!equals_ascii_caseless_at(text, pos, "values")) continue;
+        pos = past_blanks(text, pos + 6);
+        if (pos == text.size() || text[pos] != '(') continue;
+        for (std::size_t value = 0; value < insert_key_columns && (keys >> value) != 0; ++value) {
+            const std::size_t start = past_blanks(text, pos + 1);
+            if ((keys >> value & 1U) != 0) {
+                const std::size_t close = quoted_run_end(text, start);
+                if (close != std::string_view::npos) values.emplace_back(start + 1, close);
+            }
+            const std::size_t end = value_end(start);
+            if (end == std::string_view::npos) break;
+            pos = past_blanks(text, end);
+            if (pos == text.size() || text[pos] != ',') break;
+        }
+        at = pos;
     }
     return masked_values(text, values, out);
 }
@@ -5525,10 +5625,10 @@ std::string scrub_pii(std::string_view text) {
         }
         if (settings_rules[i](text, without_settings[i])) text = without_settings[i];
     }
-    std::array<std::string, 6> without_literals;
-    constexpr bool (*literal_rules[])(std::string_view, std::string&) = {replaced_passwords,        char_array_literals,
-                                                                         positional_call_passwords, rsa_private_parts,
-                                                                         age_secret_keys,           webhook_tokens};
+    std::array<std::string, 7> without_literals;
+    constexpr bool (*literal_rules[])(std::string_view, std::string&) = {
+        replaced_passwords, char_array_literals, positional_call_passwords, insert_statement_values, rsa_private_parts,
+        age_secret_keys,    webhook_tokens};
     for (std::size_t i = 0; i < std::size(literal_rules); ++i) {
         if (literal_rules[i](text, without_literals[i])) text = without_literals[i];
     }
