@@ -222,14 +222,17 @@ std::string password_verbs() {
         verbs.push_back(word_pattern(verb));
     }
     for (std::string_view word :
-         {"mi",         "mu",          "ve",         "veya",      "ile",          "icin",     "en",        "cok",
-          "bos",        "da",          "de",         "ise",       "bir",          "lutfen",   "tekrar",    "dogru",
-          "yanlis",     "hatali",      "gecersiz",   "zayif",     "guclu",        "farkli",   "gerekli",   "gereklidir",
-          "olmali",     "olmalidir",   "basariyla",  "basarili",  "giriniz",      "girin",    "girildi",   "girilmedi",
-          "girmeniz",   "suresi",      "suresinin",  "doldu",     "dolmustur",    "sona",     "icinde",    "kaydedildi",
-          "kimseyle",   "yonetici",    "eslesmiyor", "uyusmuyor", "gonderildi",   "alani",    "kurallari", "politikasi",
-          "girdim",     "girdik",      "girdi",      "giremedim", "giremiyorum",  "girmedim", "giriyorum", "giris",
-          "girilemedi", "girilemiyor", "girip",      "baglandim", "baglanamadim", "yapamadim"}) {
+         {"mi",           "mu",          "ve",         "veya",        "ile",         "icin",       "en",
+          "cok",          "bos",         "da",         "de",          "ise",         "bir",        "lutfen",
+          "tekrar",       "dogru",       "yanlis",     "hatali",      "gecersiz",    "zayif",      "guclu",
+          "farkli",       "gerekli",     "gereklidir", "olmali",      "olmalidir",   "basariyla",  "basarili",
+          "giriniz",      "girin",       "girildi",    "girilmedi",   "girmeniz",    "suresi",     "suresinin",
+          "doldu",        "dolmustur",   "sona",       "icinde",      "kaydedildi",  "kimseyle",   "yonetici",
+          "eslesmiyor",   "uyusmuyor",   "gonderildi", "alani",       "kurallari",   "politikasi", "girdim",
+          "girdik",       "girdi",       "giremedim",  "giremiyorum", "girmedim",    "giriyorum",  "giris",
+          "girilemedi",   "girilemiyor", "girilmis",   "girilmisti",  "girilmistir", "girilmemis", "girmis",
+          "girmisti",     "girmistir",   "girmemis",   "girilir",     "girilerek",   "girip",      "baglandim",
+          "baglanamadim", "yapamadim"}) {
         verbs.push_back(word_pattern(word) + "(?!%w)");
     }
     std::vector<std::string> counts;
@@ -687,9 +690,14 @@ std::vector<Rule> build_rules() {
          "[REDACTED-SECRET]"},
         // A password written after the word for it in a sentence, up to two words of small letters between:
         // "şifre kısmına X yazıyorum", "token'ım X süresi dolmuş", "api anahtarımız X".
-        {defines + fmt::format(R"((?<keep>(?<!\S)(?:(?:(?&infl)|(?&stems))|{0}['’]\p{{Ll}}++|{1}\p{{Ll}}*+)(?=[ \t]))"
-                               R"((?:[ \t]++\p{{Ll}}++(?!%w)){{0,2}}[ \t]++){2}[^\s"',;}}\\]++)",
-                               ascii_caseless("token"), ascii_caseless("anahtar"), password_shape()),
+        // (after the word of a door's key, a code before a noun in the locative or the ablative is a record's
+        // number: "api anahtarımız P2026-0042 protokolünde yok")
+        {defines +
+             fmt::format(
+                 R"((?<keep>(?<!\S)(?>(?={1})(?<dk>)|)(?:(?:(?&infl)|(?&stems))|{0}['’]\p{{Ll}}++|{1}\p{{Ll}}*+)(?=[ \t]))"
+                 R"((?:[ \t]++\p{{Ll}}++(?!%w)){{0,2}}[ \t]++){2}[^\s"',;}}\\]++)"
+                 R"((?(<dk>)(?![ \t]++\p{{Ll}}++(?<=n[dt][ae]|n[dt][ae]n)(?!%w))))",
+                 ascii_caseless("token"), ascii_caseless("anahtar"), password_shape()),
          "${keep}[REDACTED-SECRET]"},
         // The password of an Oracle "thin" address: thin:user/password@host.
         {R"((?<keep>(?<![A-Za-z0-9_])[tT][hH][iI][nN]:[^ \t\r\n\f\x0b/@"':]++/)[^ \t\r\n\f\x0b/@"']++(?=@))",
@@ -791,9 +799,9 @@ std::vector<Rule> build_rules() {
         {defines +
              fmt::format(
                  R"((?:[/\\](?:[A-Za-z0-9_.\-]|(?![\x00-\x7F])%w)*+(*SKIP)(*FAIL)|)"
-                 R"((?:(?<=^-|^--|\s-|\s--)(?<opt>)|(?<!%w)(?<!^-|^--|\s-|\s--)(?<bw>)|(?<=_)|(?<=\p{{Ll}})(?=\p{{Lu}}))(?<kw>(?<nat>{0})|(?<ts>{1})|(?<pw>{13}(?!%w))|{2}))"
+                 R"((?:(?<=^-|^--|\s-|\s--)(?<opt>)|(?<!%w)(?<!^-|^--|\s-|\s--)(?<bw>)|(?<=_)|(?<=\p{{Ll}})(?=\p{{Lu}}))(?<kw>(?<nat>{0})|(?<ts>(?>(?={18})(?<door>)|){1})|(?<pw>{13}(?!%w))|{2}))"
                  R"((?<sep>\s++(?>(?<ann>(?:(?(<opt>)(?&ans)|{10})(?:\r\n?|\n)\s*+)++)?)(?:(?<ol>{3})\s++|(?<is>{12})[^\S\r\n]++)?(?>(?<q>{4})?)))"
-                 R"((?![:=]|%%3[aAdD])(?!{17})(?={5})(?(<ann>)|(?(<is>)(?!{6}){16}|(?(<bw>)(?(<nat>)|(?(<ol>)|(?(<ts>)(?!{6}){16}|(?(<pw>)(?!{6}){16}|(?!{7}){16})))))))"
+                 R"((?![:=]|%%3[aAdD])(?!{17})(?={5})(?(<ann>)|(?(<is>)(?!{6}){16}|(?(<bw>)(?(<nat>)|(?(<ol>)|(?(<ts>)(?!{6})(?(<door>)(?(<q>)|(?!{19}))){16}|(?(<pw>)(?!{6}){16}|(?!{7}){16})))))))"
                  R"((?(<ann>)|(?(<ol>)|(?(<opt>)(?!{14})|(?!{9}|-[A-Za-z]))))){15}{8}))",
                  "(?&infl)", "(?&stems)", "(?&eng)", word_pattern("olarak"), quote, word_char, plain_words, plain,
                  value, password_verbs(), announcer, no_announcement,
@@ -817,7 +825,11 @@ std::vector<Rule> build_rules() {
                      R"((?:=\(|[ \t]++{0}(?![A-Za-z0-9_]))|(?:{1})(?![A-Za-z0-9_]))"
                      R"((?:\([ \t]*+(?:[0-9]++(?:[ \t]*+,[ \t]*+[0-9]++)?|{2})[ \t]*+\)|[ \t]++(?:{3})(?![A-Za-z0-9_])))",
                      ascii_caseless("references"), sql_column_types(), ascii_caseless("max"),
-                     ascii_caseless_alternatives({"not", "null", "default", "primary", "unique", "collate"}))),
+                     ascii_caseless_alternatives({"not", "null", "default", "primary", "unique", "collate"})),
+                 // (a door's key word, and where it is kept, a place's code with a case ending: "B-204'te")
+                 alternatives({word_pattern("anahtar"), word_pattern("anahtari"), word_pattern("anahtarlar")}) +
+                     "(?!%w)",
+                 R"([A-Za-z0-9][A-Za-z0-9./\-]*+['\x{2019}](?:n?[dt][ae]n?|[yn]?[ae])(?!%w))"),
          "${kw}${sep}[REDACTED-SECRET]"},
         // Any other long digit run, taken as an identifier.
         // (not after a capital and "-": an error code, "HATA-12345")

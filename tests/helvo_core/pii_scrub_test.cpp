@@ -941,6 +941,9 @@ TEST(ScrubPii, PasswordsInAClinicianSentence) {
         {"before another \"with\" form, in capitals", "dün Kedi.77 PAROLAYLA girdim\nAbc123x jetonla",
          "dün [REDACTED-SECRET] PAROLAYLA girdim\n[REDACTED-SECRET] jetonla"},
         {"a form's instruction", "Şifrenizi girip Enter tuşuna basın", "Şifrenizi girip Enter tuşuna basın"},
+        {"the passive and reported forms of entering",
+         "Hemşire şifresiyle girilmiş, Parol 500mg verilmiş\nDr. şifresiyle girmiş, Metformin 1000mg 2x1 yazılmış",
+         "Hemşire şifresiyle girilmiş, Parol 500mg verilmiş\nDr. şifresiyle girmiş, Metformin 1000mg 2x1 yazılmış"},
         {"a plain word before it", "eski şifresiyle girdim, Hastane şifresiyle",
          "eski şifresiyle girdim, Hastane şifresiyle"},
         {"a password after the \"with\" form", "şifresiyle Abc_1234 girdim", "şifresiyle [REDACTED-SECRET]"},
@@ -950,6 +953,15 @@ TEST(ScrubPii, PasswordsInAClinicianSentence) {
         {"an apostrophe's ending", "token'ım Tr2730abcdef süresi dolmuş\ntoken’ı aB3dEf9h",
          "token'ım [REDACTED-SECRET] süresi dolmuş\ntoken’ı [REDACTED-SECRET]"},
         {"a key's ending", "api anahtarımız Tr2753abcdEF", "api anahtarımız [REDACTED-SECRET]"},
+        {"a door's key at a coded place, a record's number before a noun in a place's case",
+         "Oda anahtarı B-204'te bırakıldı\nİlaç dolabının anahtarı B-204'ten, Parol 500mg 3x1\n"
+         "api anahtarımız P2026-0042 protokolünde yok",
+         "Oda anahtarı B-204'te bırakıldı\nİlaç dolabının anahtarı B-204'ten, Parol 500mg 3x1\n"
+         "api anahtarımız P2026-0042 protokolünde yok"},
+        {"a key's value with an apostrophe's other ending, before another noun, after the word of a password",
+         "anahtarı Kartal55'ti\napi anahtarımız Tr2753abcdEF bugün\nşifrem Tr_2754x sisteminde\nşifre B-204'te",
+         "anahtarı [REDACTED-SECRET]\napi anahtarımız [REDACTED-SECRET] bugün\nşifrem [REDACTED-SECRET]\n"
+         "şifre [REDACTED-SECRET]"},
         {"no password after the words", "şifre kısmına TC kimlik numarası yazılır, parola alanı 2026 itibarıyla",
          "şifre kısmına TC kimlik numarası yazılır, parola alanı 2026 itibarıyla"},
         {"an error's code, a version, a short word",

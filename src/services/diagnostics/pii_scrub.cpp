@@ -156,7 +156,9 @@
 //      girdim") (passwords_before_their_word)                                    -> [REDACTED-SECRET]
 //   PA. (?<keep>(?<!\S)(?:TK|token['’]\p{Ll}++|anahtar\p{Ll}*+)(?=[ \t])(?:[ \t]++\p{Ll}++%>){0,2}[ \t]++)W, TK a
 //      Turkish key word's stem or form, the words in either ASCII case ("şifre kısmına X yazıyorum", "token'ım X
-//      süresi dolmuş") (passwords_after_their_word)                              -> keep, [REDACTED-SECRET]
+//      süresi dolmuş"); after a word starting with "anahtar", no W before blanks and a word of small letters ending
+//      in n[dt][ae]n?, whole (a record's number before a noun in the locative or ablative: "api anahtarımız
+//      P2026-0042 protokolünde yok") (passwords_after_their_word)                -> keep, [REDACTED-SECRET]
 //   O. an Oracle "thin" address's password: (?<![A-Za-z0-9_])thin:USER/ then the password up to "@", USER and the
 //      password without blanks, "/", "@" or quotes (USER without ":") (oracle_thin_passwords, before the scan)
 //                                                                                  -> thin:USER/[REDACTED-SECRET]
@@ -237,6 +239,9 @@
 //       (password_verbs: "Şifremi unuttum", "şifre değiştir"), one of the words of a message about a password
 //       as a whole word (password_prose_words: "Şifrenizi mi unuttunuz?", "Parolanız başarıyla değiştirildi."), or
 //       a count, \d++[ \t]++ then one of password_count_words ("Şifre 3 kez yanlış girildi"), is none.
+//       After a door's key word standing alone ("anahtar", "anahtarı", "anahtarlar"; not after "olarak"), a value
+//       that starts with a place's code and its case ending, [A-Za-z0-9][A-Za-z0-9./-]*+['’](?:n?[dt][ae]n?|[yn]?[ae])
+//       as a whole word ("Oda anahtarı B-204'te bırakıldı"), is none.
 //       A key word written as a command line's option ("--password", "-token": one or two "-" after white space
 //       or the start), or followed by lines that announce a value, keeps nothing.
 //       Without "olarak" and unless an option, a value that starts with "-" and an ASCII letter (the next option
@@ -2085,6 +2090,45 @@ bool plain_word(const Segment& seg, std::size_t start, std::size_t end, bool num
     return pos == end;
 }
 
+// Whether a door's key word stands at [start, end): "anahtar", "anahtarı" or "anahtarlar", folded.
+bool door_key_word_at(std::string_view s, std::size_t start, std::size_t end) {
+    return std::ranges::any_of(std::array<std::string_view, 3>{"anahtar", "anahtari", "anahtarlar"},
+                               [&](std::string_view word) { return folded_word_end(s, start, word) == end; });
+}
+
+// Whether a place's code with a Turkish case ending stands at `pos`: [A-Za-z0-9] then [A-Za-z0-9./-], an apostrophe
+// (' or ’) and, as the whole word after it, one of the locative, ablative and dative endings, n?[dt][ae]n? or
+// [yn]?[ae] ("B-204'te", "dolap 3'ten", "kat 2'ye"): where a door's key is, no secret.
+bool coded_place_at(const Segment& seg, std::size_t pos) {
+    const std::string_view s = seg.s;
+    if (pos >= s.size() || !(is_ascii_letter(s[pos]) || is_ascii_digit(s[pos]))) return false;
+    std::size_t at = pos;
+    while (at < s.size() &&
+           (is_ascii_letter(s[at]) || is_ascii_digit(s[at]) || s[at] == '.' || s[at] == '/' || s[at] == '-')) {
+        ++at;
+    }
+    if (at < s.size() && s[at] == '\'') {
+        ++at;
+    } else if (s.substr(at).starts_with("\u2019")) {
+        at += 3;
+    } else {
+        return false;
+    }
+    std::size_t end = at;
+    while (end < s.size() && is_word(seg.at(end))) end += seg.length_at(end);
+    const std::string_view ending = s.substr(at, end - at);
+    const auto vowel = [](char c) { return c == 'a' || c == 'e'; };
+    std::size_t i = 0;
+    if (i < ending.size() && ending[i] == 'n') ++i;
+    if (i + 1 < ending.size() && (ending[i] == 'd' || ending[i] == 't') && vowel(ending[i + 1])) {
+        i += 2;
+        if (i < ending.size() && ending[i] == 'n') ++i;
+        if (i == ending.size()) return true;
+    }
+    return (ending.size() == 1 && vowel(ending[0])) ||
+           (ending.size() == 2 && (ending[0] == 'y' || ending[0] == 'n') && vowel(ending[1]));
+}
+
 // The value of rule 7b at `pos` (after the white space): its start (past its quote) and end, or npos.
 struct SpacedValue {
     std::size_t start = std::string_view::npos;
@@ -2159,6 +2203,16 @@ constexpr std::string_view password_prose_words[] = {
     "giris",
     "girilemedi",
     "girilemiyor",
+    "girilmis",
+    "girilmisti",
+    "girilmistir",
+    "girilmemis",
+    "girmis",
+    "girmisti",
+    "girmistir",
+    "girmemis",
+    "girilir",
+    "girilerek",
     "girip",
     "baglandim",
     "baglanamadim",
@@ -2418,7 +2472,12 @@ Match key_space_value(const Segment& seg, std::size_t from) {
                                     : form == KeyForm::bare            ? Plain::words_and_numbers
                                     : form == KeyForm::stem            ? Plain::words_and_times
                                                                        : Plain::none;
-                value = spaced_value(seg, value_pos, keeps, !option && !announced, option && !announced, option);
+                // (a door's key kept at a coded place: "Oda anahtarı B-204'te bırakıldı")
+                const bool door_at_place = keeps == Plain::words_and_times && form == KeyForm::stem &&
+                                           door_key_word_at(s, start, ws) && coded_place_at(seg, value_pos);
+                if (!door_at_place) {
+                    value = spaced_value(seg, value_pos, keeps, !option && !announced, option && !announced, option);
+                }
             }
             if (value.start != std::string_view::npos) {
                 return {start, value.end, s.substr(start, value.start - start), secret_marker};
@@ -5531,6 +5590,22 @@ bool names_a_password_in_prose(std::string_view text, std::size_t start, std::si
 // that names_a_password_in_prose, blanks and words of small letters alone (\p{Ll}), each after blanks, the first
 // other word's run of password characters, when it looks like a password; just that run goes, the sentence stays.
 // False when there is none.
+// Whether blanks and then a word of small letters ending in n[dt][ae]n? (a possessed noun in the locative or the
+// ablative: "protokolünde", "listesinden") stand at `pos`, the word whole.
+bool noun_in_place_case_after(std::string_view text, std::size_t pos) {
+    std::size_t at = pos;
+    while (at < text.size() && is_blank(text[at])) ++at;
+    if (at == pos) return false;
+    const std::size_t start = at;
+    while (at < text.size() && is_lower(decode_at(text, at).cp)) at += decode_at(text, at).length;
+    if (at == start || (at < text.size() && is_word(decode_at(text, at).cp))) return false;
+    std::string_view word = text.substr(start, at - start);
+    if (word.ends_with('n')) word.remove_suffix(1);
+    if (word.size() < 3) return false;
+    const std::string_view ending = word.substr(word.size() - 3);
+    return ending[0] == 'n' && (ending[1] == 'd' || ending[1] == 't') && (ending[2] == 'a' || ending[2] == 'e');
+}
+
 bool passwords_after_their_word(std::string_view text, std::string& out) {
     const std::vector<ProseWord> words = prose_words(text);
     const auto small_word = [&](const ProseWord& w) {
@@ -5549,6 +5624,9 @@ bool passwords_after_their_word(std::string_view text, std::string& out) {
         if (j == words.size() || !words[j].blanks_before || small_word(words[j])) continue;
         const std::size_t end = prose_token_end(text, words[j].start);
         if (end == words[j].start || !looks_like_a_password(text, words[j].start, end)) continue;
+        // (after the word of a door's key, a code before a noun in the locative or ablative is a record's number:
+        // "api anahtarımız P2026-0042 protokolünde yok")
+        if (equals_ascii_caseless_at(text, words[i].start, "anahtar") && noun_in_place_case_after(text, end)) continue;
         values.emplace_back(words[j].start, end);
         i = j;
     }
