@@ -530,7 +530,10 @@ std::vector<Rule> build_rules() {
         // Passwords given by their place: "htpasswd -b FILE USER PASS" (-b among other letters), "net user NAME
         // PASS", "db2 connect to DB user NAME using PASS", "ansible-vault encrypt_string PASS", "dotnet
         // user-secrets set NAME VALUE".
-        {client_word(ascii_caseless_alternatives({"htpasswd"}), "-[A-Za-z]*b[A-Za-z]*+", 2, R"(\-)"),
+        // ("n" among the letters prints the line and names no file: "htpasswd -nb USER PASS")
+        {client_word(ascii_caseless_alternatives({"htpasswd"}), "-(?![A-Za-z]*n)[A-Za-z]*b[A-Za-z]*+", 2, R"(\-)"),
+         "${keep}[REDACTED-SECRET]"},
+        {client_word(ascii_caseless_alternatives({"htpasswd"}), "-(?=[A-Za-z]*n)[A-Za-z]*b[A-Za-z]*+", 1, R"(\-)"),
          "${keep}[REDACTED-SECRET]"},
         {client_word(ascii_caseless_alternatives({"net"}), ascii_caseless("user"), 1, "/"), "${keep}[REDACTED-SECRET]"},
         {client_word(ascii_caseless_alternatives({"db2"}), ascii_caseless("user"), 1, R"(\-)", ascii_caseless("using")),

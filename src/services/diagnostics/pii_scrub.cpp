@@ -52,7 +52,8 @@
 //                                                                                   -> option, blanks, [REDACTED-SECRET]
 //      A password given by its place: after the client's name and a word, past the options after it and a number
 //      of other words (each followed by options), then one more word where the kind has it, a value not starting
-//      with the options' mark or "*": "htpasswd -b FILE USER PASS" ("-b" among other letters: "-cb"), "net user
+//      with the options' mark or "*": "htpasswd -b FILE USER PASS" ("-b" among other letters: "-cb"; with "n"
+//      among them no FILE: "htpasswd -nb USER PASS"), "net user
 //      NAME PASS" (options "/…", both words in either case), "db2 connect to DB user NAME using PASS" (in either
 //      case), "ansible-vault encrypt_string PASS", "user-secrets set NAME VALUE"
 //                                                                                   -> …, blanks, [REDACTED-SECRET]
@@ -3111,6 +3112,8 @@ struct PasswordClients {
     char user_mark = 0;
     bool caseless = false;    // the option and `then` in either ASCII case ("SCHTASKS … /p", "USING")
     bool in_cluster = false;  // the option "-b" among other letters after one "-" ("htpasswd -cb")
+    char cluster_letter = 0;  // a letter the cluster must hold (with `words_before` one less), or must not (0: any)
+    bool letter_held = false;
     char option_mark = '-';
     std::uint8_t words_before = 0;
     std::string_view then = {};
@@ -3188,7 +3191,20 @@ constexpr PasswordClients password_clients[] = {
     {httpie_clients, "-a", Glue::either, false, ':'},
     {build_tools, "-Dsonar.login=", Glue::glued},
     {sonar_scanners, "/d:sonar.login=", Glue::glued},
-    {.names = password_files, .option = "-b", .glue = Glue::by_place, .in_cluster = true, .words_before = 2},
+    // (a file, a user and the password; with "-n" the line is printed and no file is named: "htpasswd -nbB USER PASS")
+    {.names = password_files,
+     .option = "-b",
+     .glue = Glue::by_place,
+     .in_cluster = true,
+     .cluster_letter = 'n',
+     .words_before = 2},
+    {.names = password_files,
+     .option = "-b",
+     .glue = Glue::by_place,
+     .in_cluster = true,
+     .cluster_letter = 'n',
+     .letter_held = true,
+     .words_before = 1},
     {.names = windows_net,
      .option = "user",
      .glue = Glue::by_place,
@@ -3248,7 +3264,12 @@ std::size_t option_end(std::string_view line, std::size_t pos, const PasswordCli
     if (pos >= line.size() || line[pos] != '-') return std::string_view::npos;
     std::size_t end = pos + 1;
     bool holds = false;
-    while (end < line.size() && is_ascii_letter(line[end])) holds |= line[end++] == clients.option[1];
+    bool letter = false;
+    while (end < line.size() && is_ascii_letter(line[end])) {
+        holds |= line[end] == clients.option[1];
+        letter |= line[end++] == clients.cluster_letter;
+    }
+    if (clients.cluster_letter != 0 && letter != clients.letter_held) return std::string_view::npos;
     return holds ? end : std::string_view::npos;
 }
 
