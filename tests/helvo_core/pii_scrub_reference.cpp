@@ -581,6 +581,12 @@ std::vector<Rule> build_rules() {
          "${keep}[REDACTED-SECRET]"},
         {R"((?<keep>(?<![^\r\n])[^\r\n]*?(?i:pass|assword|parola|ifre)[^\r\n]*?(?<![^ \t;{])send[ \t]++(?:--[ \t]++)?")[^"\r\n]++(?="))",
          "${keep}[REDACTED-SECRET]"},
+        // An SNMP agent's settings line giving a community or a user's passphrases, past its options and the words
+        // before the secret: "rocommunity x [SOURCE]", "com2sec NAME SOURCE x", "createUser USER SHA x AES y".
+        {R"((?<keep>(?<![^\r\n])[ \t]*+(?:(?:)" + ascii_caseless("rocommunity") + "|" + ascii_caseless("rwcommunity") +
+             ")6?(?:[ \t]++-[^ \t\r\n]*+)*+|(?:" + ascii_caseless("com2sec") + "6?|" + ascii_caseless("createuser") +
+             R"()(?:[ \t]++-[^ \t\r\n]*+)*+(?:[ \t]++(?!-)[^ \t\r\n]++){2})[ \t]++)(?=[^ \t\r\n])[^\r\n]++)",
+         "${keep}[REDACTED-SECRET]"},
         // A table's row (a line starting with "|"): the text of the first cell after a cell holding a key word
         // alone.
         // (a schema's listing names a column's type, no password: "| sifre | varchar(64) |")

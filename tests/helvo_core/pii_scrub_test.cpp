@@ -1298,6 +1298,13 @@ TEST(ScrubPii, SecretsInSettingsFilesStatementsAndForms) {
         {"an ENV naming no secret", "ENV PATH /usr/local/bin", "ENV PATH /usr/local/bin"},
         {"SET PASSWORD FOR", "SET PASSWORD FOR 'lis'@'%' = 'yaz2026kis';",
          "SET PASSWORD FOR 'lis'@'%' = '[REDACTED-SECRET]';"},
+        {"an SNMP agent's communities and user",
+         "rocommunity Lis2026ro 10.0.0.0/8\n  RWCOMMUNITY6 -V tum Lis2026rw\ncom2sec lisag 10.1.0.0/16 "
+         "Lis2026c\r\ncreateUser lis SHA Lis2026auth AES Lis2026priv\ncreateUser lis",
+         "rocommunity [REDACTED-SECRET]\n  RWCOMMUNITY6 -V [REDACTED-SECRET]\ncom2sec lisag 10.1.0.0/16 "
+         "[REDACTED-SECRET]\r\ncreateUser lis SHA [REDACTED-SECRET]\ncreateUser lis"},
+        {"SNMP words inside a line", "snmpd.conf: rocommunity satırı eksik; createUser lis SHA",
+         "snmpd.conf: rocommunity satırı eksik; createUser lis SHA"},
         {"a TOML multi-line string", "[database]\npassword = \"\"\"Mavi.Deniz\"\"\"\nuser = \"lis\"",
          "[database]\npassword = \"\"\"[REDACTED-SECRET]\"\"\"\nuser = \"lis\""},
         {"a literal multi-line string across lines", "db_password = '''\nHastane2026!\n'''\nport = 5432",

@@ -81,6 +81,11 @@
 //      [ \t]++)(?=[^ \t)\r\n])[^)\r\n]*?(?=[ \t]*+\)) ("--askpass <(echo x)"); (?<keep>(?<![^\r\n])[^\r\n]*?
 //      (?i:pass|assword|parola|ifre)[^\r\n]*?(?<![^ \t;{])send[ \t]++(?:--[ \t]++)?")[^"\r\n]++(?=") (an expect
 //      script's answer to a password prompt)                                        -> keep, [REDACTED-SECRET]
+//   C5. an SNMP agent's settings line giving a secret (snmp_config_secrets, before the scan), its name in either
+//      ASCII case: (?<keep>(?<![^\r\n])[ \t]*+(?:(?:rocommunity|rwcommunity)6?|com2sec6?|createUser)(?=[ \t])OPTS
+//      (?:[ \t]++(?!-)[^ \t\r\n]++){N}[ \t]++)(?=[^ \t\r\n])[^\r\n]++, OPTS (?:[ \t]++-[^ \t\r\n]*+)*+, N 0 for a
+//      community ("rocommunity x 10.0.0.0/8"), 2 for "com2sec NAME SOURCE x" and "createUser USER SHA x AES y"
+//                                                                                   -> keep, [REDACTED-SECRET]
 //   T. a table's row, a line starting with "|" after blanks: the text of the cell right after the first cell holding
 //      a key word and its name's tail alone (between blanks) whose next cell holds something other than a column's
 //      SQL type as a whole word (sql_column_types: "| sifre | varchar(64) |") (table_cells, before the scan)                                                                   -> the cell's blanks, [REDACTED-SECRET]
@@ -4100,6 +4105,70 @@ bool fed_passwords(std::string_view text, std::string& out) {
     return true;
 }
 
+// An SNMP agent's settings line that gives a community or a user's passphrases, its name at the line's start (after
+// blanks, in either ASCII case), with the words before the secret: "rocommunity COMMUNITY [SOURCE]", "com2sec NAME
+// SOURCE COMMUNITY", "createUser USER SHA AUTHPASS AES PRIVPASS".
+struct SnmpSecretLine {
+    std::string_view name;
+    std::uint8_t words_before;
+};
+constexpr SnmpSecretLine snmp_secret_lines[] = {{"rocommunity", 0},  {"rwcommunity", 0}, {"rocommunity6", 0},
+                                                {"rwcommunity6", 0}, {"com2sec", 2},     {"com2sec6", 2},
+                                                {"createuser", 2}};
+
+// Where the secret of an SNMP agent's settings line starts in `line` (one line, without its line break), or npos:
+// past the name, the options after it (words starting with "-") and its words before the secret.
+std::size_t snmp_secret_in_line(std::string_view line) {
+    const auto skip_blanks = [&](std::size_t at) {
+        while (at < line.size() && is_blank(line[at])) ++at;
+        return at;
+    };
+    const auto word_end = [&](std::size_t at) {
+        while (at < line.size() && !is_blank(line[at])) ++at;
+        return at;
+    };
+    const std::size_t name = skip_blanks(0);
+    const std::size_t name_end = word_end(name);
+    for (const SnmpSecretLine& kind : snmp_secret_lines) {
+        if (!equals_ascii_caseless_word(line.substr(name, name_end - name), kind.name)) continue;
+        std::size_t at = name_end;
+        for (std::size_t next = skip_blanks(at); next > at && next < line.size() && line[next] == '-';
+             next = skip_blanks(at)) {
+            at = word_end(next);
+        }
+        for (std::uint8_t i = 0; i < kind.words_before; ++i) {
+            const std::size_t word = skip_blanks(at);
+            if (word == at || word == line.size() || line[word] == '-') return std::string_view::npos;
+            at = word_end(word);
+        }
+        const std::size_t value = skip_blanks(at);
+        return value == at || value == line.size() ? std::string_view::npos : value;
+    }
+    return std::string_view::npos;
+}
+
+// Rule C5 on `text` into `out`: on each SNMP agent's settings line that gives a secret, the secret to the line's end
+// replaced by the marker. False (and nothing written) when there is none.
+bool snmp_config_secrets(std::string_view text, std::string& out) {
+    std::size_t copied = 0;
+    bool replaced = false;
+    for (std::size_t line_start = 0; line_start < text.size();) {
+        std::size_t line_end = text.find_first_of("\r\n", line_start);
+        if (line_end == std::string_view::npos) line_end = text.size();
+        const std::size_t value = snmp_secret_in_line(text.substr(line_start, line_end - line_start));
+        if (value != std::string_view::npos) {
+            out.append(text.substr(copied, line_start + value - copied));
+            out += secret_marker;
+            copied = line_end;
+            replaced = true;
+        }
+        line_start = line_end + 1;
+    }
+    if (!replaced) return false;
+    out.append(text.substr(copied));
+    return true;
+}
+
 // ---- Rules A, T and Y (before the scan)
 
 // Rule A: a terminal's colour and weight codes (ESC "[", digits and ";", "m") are dropped, so that a key word
@@ -5690,6 +5759,8 @@ std::string scrub_pii(std::string_view text) {
     if (phrase_passwords(text, without_phrases)) text = without_phrases;
     std::string without_fed;
     if (fed_passwords(text, without_fed)) text = without_fed;
+    std::string without_snmp_secrets;
+    if (snmp_config_secrets(text, without_snmp_secrets)) text = without_snmp_secrets;
     // (read character by character from here on: decoded first when it is not valid UTF-8)
     std::string decoded_early;
     if (find_byte<'|', '>'>(text, 0) != std::string_view::npos && !utf8::is_valid(text)) {
