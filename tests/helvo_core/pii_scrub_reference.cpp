@@ -811,7 +811,7 @@ std::vector<Rule> build_rules() {
                  R"((?:(?<=^-|^--|\s-|\s--)(?<opt>)|(?<!%w)(?<!^-|^--|\s-|\s--)(?<bw>)|(?<=_)|(?<=\p{{Ll}})(?=\p{{Lu}}))(?<kw>(?<nat>{0})|(?<ts>(?>(?={18})(?<door>)|){1})|(?<pw>{13}(?!%w))|{2}))"
                  R"((?<sep>\s++(?>(?<ann>(?:(?(<opt>)(?&ans)|{10})(?:\r\n?|\n)\s*+)++)?)(?:(?<ol>{3})\s++|(?<is>{12})[^\S\r\n]++)?(?>(?<q>{4})?)))"
                  R"((?![:=]|%%3[aAdD])(?!{17})(?={5})(?(<ann>)|(?(<is>)(?!{6}){16}|(?(<bw>)(?(<nat>)|(?(<ol>)|(?(<ts>)(?!{6})(?(<door>)(?(<q>)|(?!{19}))){16}|(?(<pw>)(?!{6}){16}|(?!{7}){16})))))))"
-                 R"((?(<ann>)|(?(<ol>)|(?(<opt>)(?!{14})|(?!{9}|-[A-Za-z]))))){15}{8}))",
+                 R"((?(<ann>)|(?(<ol>)|(?(<opt>)(?!{14})|(?!{9}|--?[A-Za-z]))))){15}{8}))",
                  "(?&infl)", "(?&stems)", "(?&eng)", word_pattern("olarak"), quote, word_char, plain_words, plain,
                  value, password_verbs(), announcer, no_announcement,
                  alternatives({word_pattern("is"), word_pattern("was")}),

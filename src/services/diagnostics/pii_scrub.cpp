@@ -250,8 +250,8 @@
 //       as a whole word ("Oda anahtarı B-204'te bırakıldı"), is none.
 //       A key word written as a command line's option ("--password", "-token": one or two "-" after white space
 //       or the start), or followed by lines that announce a value, keeps nothing.
-//       Without "olarak" and unless an option, a value that starts with "-" and an ASCII letter (the next option
-//       of a command line) is none either.
+//       Without "olarak" and unless an option, a value that starts with "-" or "--" and an ASCII letter (the next
+//       option of a command line: "passwd --expire ayse") is none either.
 //       Nor does an option naming a key file (a word ending in "." and one of key_file_extensions) or followed by
 //       one of option_prose_words as a whole word ("--password via the CLI").
 //       A key word in a path's part ("/run/secrets/db_password mounted": after "/" or "\" and name characters,
@@ -2372,8 +2372,12 @@ SpacedValue spaced_value(const Segment& seg, std::size_t pos, Plain keeps, bool 
     if (!word_starts_at(seg, start)) return {};
     if (announcement_end(seg, start, after_option) != std::string_view::npos) return {};
     if (verbs_kept && starts_with_password_verb(seg, start)) return {};
-    // (nor, after a key word that is no option, a command line's next option: "server.key -out x")
-    if (verbs_kept && seg.s[start] == '-' && start + 1 < seg.s.size() && is_ascii_letter(seg.s[start + 1])) return {};
+    // (nor, after a key word that is no option, a command line's next option: "server.key -out x", "passwd
+    // --expire ayse")
+    if (verbs_kept && seg.s[start] == '-') {
+        const std::size_t letter = start + 1 < seg.s.size() && seg.s[start + 1] == '-' ? start + 2 : start + 1;
+        if (letter < seg.s.size() && is_ascii_letter(seg.s[letter])) return {};
+    }
     if (option && option_names_no_secret(seg, start)) return {};
     // (nor, after a key word that is no option, a file's path alone: "auth-user-pass /etc/openvpn/creds.txt")
     if (!after_option && quote_size == 0 && file_path_alone(seg, start)) return {};
