@@ -191,14 +191,17 @@ async function installPausePoint(page) {
         });
       }
     };
-    // Holds as soon as the dialog says the export is in the step `holdWhen` accepts.
-    new MutationObserver(() => {
+    // Holds as soon as the dialog says the export is in the step `holdWhen` accepts. While held, the dialog may still
+    // show a step it had reached before the hold: that is looked at when the hold is let go, not taken as the next
+    // hold (which the release would then undo).
+    pause.check = () => {
       const text = document.querySelector('.export-progress span')?.textContent ?? '';
-      if (pause.holdWhen?.(text)) {
+      if (!pause.held && pause.holdWhen?.(text)) {
         pause.holdWhen = null;
         pause.held = true;
       }
-    }).observe(document.body, { subtree: true, childList: true, characterData: true });
+    };
+    new MutationObserver(pause.check).observe(document.body, { subtree: true, childList: true, characterData: true });
   });
 }
 
@@ -226,6 +229,7 @@ async function release(page) {
   await page.evaluate(() => {
     const pause = window.__exportPause;
     pause.held = false;
+    pause.check();
     for (const go of pause.parked.splice(0)) go();
   });
 }
