@@ -354,7 +354,27 @@ std::vector<Rule> build_rules() {
     const std::string separator = "(?::=|=>|->|<-|%%3[aAdD]|[:=\u2192\u21D2\u279C\u27F6\u2190\uFF1A])";
     // A value: up to the same quote written the same way and not after a backslash, or to the end of the line.
     const std::string quoted_value = R"((?:(?!(?<!\\)\k<q>)[^\r\n])+)";
-    const std::string value = fmt::format(R"((?(<q>){}|[^\r\n]+))", quoted_value);
+    // A value without quotes: its first word alone (without "=") where a clause of its own plainly follows (another
+    // setting, or a clinical number after a clause's break), else the rest of the line.
+    const std::string pair = R"([A-Za-z_][A-Za-z0-9_.\-]++(?:=[^ \t\r\n=]|:[^ \t\r\n:/\\]))";
+    const std::string unit = ascii_caseless_alternatives(
+        {"mg", "mcg", "ug", "g", "kg", "ml", "dl", "l", "mmol", "meq", "iu", "u", "mmhg", "ng", "pg", "cc"});
+    const std::string clinical = fmt::format(
+        R"((?:[0-9]++(?:[.,][0-9]++)?[ \t]?+{}(?:/[A-Za-z]++)?(?![A-Za-z0-9])|[0-9]++[xX][0-9]++(?![A-Za-z0-9])))",
+        unit);
+    const std::string lab = R"((?:[A-Za-z][^ \t\r\n]*+[ \t]++[0-9]++[.,][0-9]++(?![^ \t\r\n,;)])))";
+    const std::string rest = fmt::format(R"((?=[^\r\n]*?(?<![^ \t])(?:{}|{})))", clinical, lab);
+    const std::string clause_mark = "(?:-|\\||\u2014|\u2013|ama|fakat|ancak|but)";
+    const std::string unquoted_value = fmt::format(
+        R"((?:(?:(?![,;|]{0})[^ \t\r\n=])++(?=[,;|]{0})|(?:(?![,;][ \t])[^ \t\r\n=])++(?=[,;][ \t]++(?:{0}|{1}))|)"
+        R"([^ \t\r\n=]++(?=[ \t]++(?:{2}[ \t]++(?:{0}|{1})|{0}|{3}))|[^\r\n]+))",
+        pair, rest, clause_mark, clinical);
+    // (a cookie's, a session's or an authorisation's value is a secret whole, however it is built: the group
+    // "whole", set at the start of the key word)
+    const std::string whole_value = fmt::format(R"((?:(?=[^\s:=]*?{})(?<whole>))?)",
+                                                ascii_caseless_alternatives({"cookie", "authorization", "session"}));
+    const std::string line_value = fmt::format(R"((?(<whole>)[^\r\n]+|{}))", unquoted_value);
+    const std::string value = fmt::format(R"((?(<q>){}|{}))", quoted_value, line_value);
     // What announces a value on the next line: at the end of its line, a key word standing alone (after no word
     // character, "_" or a small letter), with its separator or without, or the scheme of an authorisation; on a
     // line of its own, after anything.
@@ -788,10 +808,10 @@ std::vector<Rule> build_rules() {
         // or an authorisation's scheme at their end) are passed over to the value below them. A member of a
         // structure (its name quoted) holding an object, or a number, keeps the rest of its line; a value that is
         // a literal (true, false, null…) is none.
-        {defines + fmt::format(R"((?<kw>{0}{1}?)(?<sep>(?>(?<nq>{2})?\s*+{3}\s*+{4}(?<q>{2})?)))"
-                               R"((?(<q>){5}|{6}{7}{9}(?(<nq>)(?!\{{)(?:{8}|[^\r\n]+)|[^\r\n]+)))",
+        {defines + fmt::format(R"((?<kw>{11}{0}{1}?)(?<sep>(?>(?<nq>{2})?\s*+{3}\s*+{4}(?<q>{2})?)))"
+                               R"((?(<q>){5}|{6}{7}{9}(?(<nq>)(?!\{{)(?:{8}|{10})|{10})))",
                                key, tail, quote, separator, separator_announcements, quoted_value,
-                               no_separator_announcement, literal, number, file_path_alone),
+                               no_separator_announcement, literal, number, file_path_alone, line_value, whole_value),
          "${kw}${sep}[REDACTED-SECRET]"},
         // An element named like a key word: its text goes.
         {defines + fmt::format(R"((?<tag><[^\s<>/"'=]*{0}[^\s<>/"'=]*(?:[^\S\r\n][^<>\r\n]*)?>)[^<\r\n]+)", key),
@@ -808,7 +828,7 @@ std::vector<Rule> build_rules() {
         {defines +
              fmt::format(
                  R"((?:[/\\](?:[A-Za-z0-9_.\-]|(?![\x00-\x7F])%w)*+(*SKIP)(*FAIL)|)"
-                 R"((?:(?<=^-|^--|\s-|\s--)(?<opt>)|(?<!%w)(?<!^-|^--|\s-|\s--)(?<bw>)|(?<=_)|(?<=\p{{Ll}})(?=\p{{Lu}}))(?<kw>(?<nat>{0})|(?<ts>(?>(?={18})(?<door>)|){1})|(?<pw>{13}(?!%w))|{2}))"
+                 R"((?:(?<=^-|^--|\s-|\s--)(?<opt>)|(?<!%w)(?<!^-|^--|\s-|\s--)(?<bw>)|(?<=_)|(?<=\p{{Ll}})(?=\p{{Lu}}))(?<kw>{20}(?:(?<nat>{0})|(?<ts>(?>(?={18})(?<door>)|){1})|(?<pw>{13}(?!%w))|{2})))"
                  R"((?<sep>\s++(?>(?<ann>(?:(?(<opt>)(?&ans)|{10})(?:\r\n?|\n)\s*+)++)?)(?:(?<ol>{3})\s++|(?<is>{12})[^\S\r\n]++)?(?>(?<q>{4})?)))"
                  R"((?![:=]|%%3[aAdD])(?!{17})(?={5})(?(<ann>)|(?(<is>)(?!{6}){16}|(?(<bw>)(?(<nat>)|(?(<ol>)|(?(<ts>)(?!{6})(?(<door>)(?(<q>)|(?!{19}))){16}|(?(<pw>)(?!{6}){16}|(?!{7}){16})))))))"
                  R"((?(<ann>)|(?(<ol>)|(?(<opt>)(?!{14})|(?!{9}|--?[A-Za-z]))))){15}{8}))",
@@ -838,7 +858,7 @@ std::vector<Rule> build_rules() {
                  // (a door's key word, and where it is kept, a place's code with a case ending: "B-204'te")
                  alternatives({word_pattern("anahtar"), word_pattern("anahtari"), word_pattern("anahtarlar")}) +
                      "(?!%w)",
-                 R"([A-Za-z0-9][A-Za-z0-9./\-]*+['\x{2019}](?:n?[dt][ae]n?|[yn]?[ae])(?!%w))"),
+                 R"([A-Za-z0-9][A-Za-z0-9./\-]*+['\x{2019}](?:n?[dt][ae]n?|[yn]?[ae])(?!%w))", whole_value),
          "${kw}${sep}[REDACTED-SECRET]"},
         // Any other long digit run, taken as an identifier.
         // (not after a capital and "-": an error code, "HATA-12345")

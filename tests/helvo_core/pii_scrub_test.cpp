@@ -1038,6 +1038,47 @@ TEST(ScrubPii, ValuesOnTheNextLine) {
 // A member named with a key word that holds no secret keeps the rest of its line: a literal (true, false, null…)
 // anywhere, and in a structure (its name quoted) an object, whose members are judged by their own names; a number
 // there goes alone. Strings and everything else after a name go as before.
+// A value without quotes is its first word alone where a clause of its own plainly follows it; whatever else may
+// belong to the value (more words, pairs inside it, a cookie's or an authorisation's value) goes to the line's end.
+TEST(ScrubPii, AValueEndsWhereAClauseOfItsOwnBegins) {
+    const ScrubCase cases[] = {
+        // another setting after it
+        {"pairs after a password", "password=Kartal57 user=lab3 host=lis-srv port=5432",
+         "password=[REDACTED-SECRET] user=lab3 host=lis-srv port=5432"},
+        {"a token's lifetime after it", "token=ab12cd34ef56ab78 expires_in=3600 scope=lab.read",
+         "token=[REDACTED-SECRET] expires_in=3600 scope=lab.read"},
+        {"a connection string's next part", "Pwd=Gizli42;Database=lis;Server=db01",
+         "Pwd=[REDACTED-SECRET];Database=lis;Server=db01"},
+        {"a pair after a comma", "password: Gizli42, user=ali", "password: [REDACTED-SECRET], user=ali"},
+        {"a second secret after it goes too", "password=Gizli42 token=ab12cd34",
+         "password=[REDACTED-SECRET] token=[REDACTED-SECRET]"},
+        // a clinical number after a clause's break
+        {"a lab value after a comma", "şifre Kartal55, HbA1c 7.2 sonucu geldi",
+         "şifre [REDACTED-SECRET], HbA1c 7.2 sonucu geldi"},
+        {"a dose after a dash", "şifre: Kartal56 — oda B-204, Parol 500mg 3x1",
+         "şifre: [REDACTED-SECRET] — oda B-204, Parol 500mg 3x1"},
+        {"a lab value after \"ama\"", "Parolam Kartal58 ama Kreatinin 1.2mg/dL hâlâ görünmüyor",
+         "Parolam [REDACTED-SECRET] ama Kreatinin 1.2mg/dL hâlâ görünmüyor"},
+        {"a dose after a semicolon", "hasta parola Gizli42; Parol 500 mg 3x1 verildi",
+         "hasta parola [REDACTED-SECRET]; Parol 500 mg 3x1 verildi"},
+        {"a dose right after it", "şifre: Gizli42 2x1 verildi", "şifre: [REDACTED-SECRET] 2x1 verildi"},
+        // to the end of the line, as ever
+        {"a passphrase's words", "şifre: mavi deniz kırk iki", "şifre: [REDACTED-SECRET]"},
+        {"words after a comma, no clinical number", "şifre: Mavi, Deniz Kırk", "şifre: [REDACTED-SECRET]"},
+        {"a comma at the line's end", "şifre: Gizli42,", "şifre: [REDACTED-SECRET]"},
+        {"a word of pairs of its own", "pass: sid=abc123; Path=/", "pass: [REDACTED-SECRET]"},
+        {"a value ending in padding", "token=YWJjZGVm== user=ali", "token=[REDACTED-SECRET]"},
+        {"a cookie's values", "Cookie: sid abc; theme=dark", "Cookie: [REDACTED-SECRET]"},
+        {"a digest answer", R"(Authorization: Digest username="ali", response="6629fae4")",
+         "Authorization: [REDACTED-SECRET]"},
+        {"a number without a unit after a dash", "şifre: Gizli42 - 1234", "şifre: [REDACTED-SECRET]"},
+        {"a unit glued to more", "şifre: Gizli42 5mgx", "şifre: [REDACTED-SECRET]"},
+        {"a quoted value keeps its quote's end", R"(password="a b" user=ali)",
+         R"(password="[REDACTED-SECRET]" user=ali)"},
+    };
+    expect_scrubbed(cases);
+}
+
 TEST(ScrubPii, MembersThatHoldNoSecretKeepTheirLine) {
     const ScrubCase cases[] = {
         {"booleans", R"({"hasPassword":true,"rememberMe":false})", R"({"hasPassword":true,"rememberMe":false})"},
@@ -1070,7 +1111,7 @@ TEST(ScrubPii, MembersThatHoldNoSecretKeepTheirLine) {
          R"({"passwordMinLength": 8, "passwordExpiryDays": 90})"},
         {"a flag", "session.cookie_secure = On", "session.cookie_secure = On"},
         {"a setting's word inside another word", "password_sizeable=Gizli.42 passwordMaxi=Gizli.43",
-         "password_sizeable=[REDACTED-SECRET]"},
+         "password_sizeable=[REDACTED-SECRET] passwordMaxi=[REDACTED-SECRET]"},
         {"a setting's word before the key word", "max_password=Gizli.42", "max_password=[REDACTED-SECRET]"},
         {"an error's name", "KeyError: 'password'", "KeyError: 'password'"},
         {"a token's kind", R"("token_type":"Bearer","expires_in":3600)", R"("token_type":"Bearer","expires_in":3600)"},

@@ -220,7 +220,10 @@
 //      one of ,;}])&"'< or the end; or a function key before "=": [fF](?:1[0-2]|[1-9])[ \t]*+=, "Anahtar: F5 =
 //      Kaydet"); the member of a
 //      structure (K's name quoted) holding an object ("{") has none, and one holding a JSON number (before , } ]
-//      or EOL) just that.
+//      or EOL) just that. A value without a quote that is one word without "=" followed by a clause of its own
+//      (another setting, a clinical number after a clause's break: STOP, see one_clause_value_end) is that word
+//      alone ("password=x user=ali", "şifre x, HbA1c 7.2"), unless K's name holds cookie, authorization or session
+//      (names_a_whole_value), whose value runs to EOL whatever follows; rule 7b's values end the same way.
 //   6x. <name …>value, the element's name holding a key word                      -> <name …>[REDACTED-SECRET]
 //      (?:<[^\s<>/"'=]*K[^\s<>/"'=]*(?:[^\S\r\n][^<>\r\n]*)?>)[^<\r\n]+
 //   7. (?i)%<(bearer|basic)(?:\s|%20)+[A-Za-z0-9._\-+/=]{8,}, not a run of small letters a-z alone (a word of
@@ -1686,10 +1689,157 @@ bool file_path_alone(const Segment& seg, std::size_t pos) {
     return at == end;
 }
 
+// ---- Where a value without quotes ends
+//
+// A value without quotes runs to the end of its line, unless it is one word and what follows that word is plainly
+// a clause of its own; then the value is the word alone. What holds blanks (a passphrase's words after "şifre:")
+// stays one value, and so does anything that is not plainly another clause, or a word holding "=" (pairs of its
+// own: "sid=x; Path=/"). STOP, tried before the rest of the line (W [^ \t\r\n=]):
+//   (?:(?![,;|]PAIR)W)++(?=[,;|]PAIR)                  a separator and the next pair inside the word ("Pwd=x;Database=lis")
+//   (?:(?![,;][ \t])W)++(?=[,;][ \t]++(?:PAIR|REST))  the word before its "," or ";" and a clause ("x, Kreatinin 1.2")
+//   W++(?=[ \t]++(?:MARK[ \t]++(?:PAIR|REST)|PAIR|CLIN))  the word before a clause, after a mark or without one
+// PAIR [A-Za-z_][A-Za-z0-9_.-]++(?:=[^ \t\r\n=]|:[^ \t\r\n:/\\]) (another setting: "user=ali"),
+// MARK one of - | — – ama fakat ancak but (a clause's break), REST (?=[^\r\n]*?(?<![^ \t])(?:CLIN|LAB)) (a clinical
+// number somewhere after the break), CLIN a number with a unit of dosage_units or a dose:
+// [0-9]++(?:[.,][0-9]++)?[ \t]?+UNIT(?:/[A-Za-z]++)?(?![A-Za-z0-9])|[0-9]++[xX][0-9]++(?![A-Za-z0-9]) ("1.2mg/dL",
+// "500 mg", "3x1"), UNIT in either ASCII case, and LAB a test's name and its decimal result:
+// [A-Za-z][^ \t\r\n]*+[ \t]++[0-9]++[.,][0-9]++(?![^ \t\r\n,;)]) ("HbA1c 7.2").
+constexpr std::string_view dosage_units[] = {"mg",   "mcg", "ug", "g", "kg",   "ml", "dl", "l",
+                                             "mmol", "meq", "iu", "u", "mmhg", "ng", "pg", "cc"};
+constexpr std::string_view clause_marks[] = {"-", "|", "\u2014", "\u2013", "ama", "fakat", "ancak", "but"};
+
+bool is_value_mark(char c) { return c == ',' || c == ';' || c == '|'; }
+bool is_pair_name_byte(char c) { return is_ascii_letter(c) || is_ascii_digit(c) || c == '_' || c == '.' || c == '-'; }
+
+// PAIR at `pos`, on a line ending at `end`.
+bool pair_starts_at(std::string_view s, std::size_t pos, std::size_t end) {
+    if (pos >= end || !(is_ascii_letter(s[pos]) || s[pos] == '_')) return false;
+    std::size_t at = pos + 1;
+    while (at < end && is_pair_name_byte(s[at])) ++at;
+    if (at == pos + 1 || at + 1 >= end) return false;
+    const char next = s[at + 1];
+    if (s[at] == '=') return !is_blank(next) && next != '=';
+    if (s[at] == ':') return !is_blank(next) && next != ':' && next != '/' && next != '\\';
+    return false;
+}
+
+std::size_t ascii_digits_end(std::string_view s, std::size_t pos, std::size_t end) {
+    while (pos < end && is_ascii_digit(s[pos])) ++pos;
+    return pos;
+}
+
+// CLIN at `pos`.
+bool clinical_number_at(std::string_view s, std::size_t pos, std::size_t end) {
+    const std::size_t digits = ascii_digits_end(s, pos, end);
+    if (digits == pos) return false;
+    std::size_t at = digits;
+    if (at + 1 < end && (s[at] == '.' || s[at] == ',') && is_ascii_digit(s[at + 1])) {
+        at = ascii_digits_end(s, at + 1, end);
+    }
+    if (at < end && is_blank(s[at])) ++at;
+    std::size_t letters = at;
+    while (letters < end && is_ascii_letter(s[letters])) ++letters;
+    if (letters > at && (letters == end || !is_ascii_digit(s[letters])) &&
+        std::ranges::any_of(dosage_units, [&](std::string_view unit) {
+            return unit.size() == letters - at && equals_ascii_caseless(s, at, unit);
+        })) {
+        return true;
+    }
+    if (digits + 1 < end && (s[digits] == 'x' || s[digits] == 'X') && is_ascii_digit(s[digits + 1])) {
+        const std::size_t dose_end = ascii_digits_end(s, digits + 1, end);
+        return dose_end == end || !(is_ascii_letter(s[dose_end]) || is_ascii_digit(s[dose_end]));
+    }
+    return false;
+}
+
+// LAB at `pos`.
+bool lab_value_at(std::string_view s, std::size_t pos, std::size_t end) {
+    if (!is_ascii_letter(s[pos])) return false;
+    std::size_t at = pos;
+    while (at < end && !is_blank(s[at])) ++at;
+    const std::size_t blanks = at;
+    while (at < end && is_blank(s[at])) ++at;
+    if (at == blanks) return false;
+    const std::size_t whole = ascii_digits_end(s, at, end);
+    if (whole == at || whole + 1 >= end || (s[whole] != '.' && s[whole] != ',')) return false;
+    const std::size_t fraction = ascii_digits_end(s, whole + 1, end);
+    if (fraction == whole + 1) return false;
+    if (fraction == end) return true;
+    const char next = s[fraction];
+    return is_blank(next) || next == '\r' || next == '\n' || next == ',' || next == ';' || next == ')';
+}
+
+// REST from `pos`, each place after a blank.
+bool clinical_rest_at(std::string_view s, std::size_t pos, std::size_t end) {
+    for (std::size_t at = pos; at < end; ++at) {
+        if (!is_blank(s[at - 1])) continue;
+        if (clinical_number_at(s, at, end) || lab_value_at(s, at, end)) return true;
+    }
+    return false;
+}
+
+// The length of a MARK and the blanks after it at `pos`, or 0.
+std::size_t clause_mark_length(std::string_view s, std::size_t pos, std::size_t end) {
+    for (std::string_view mark : clause_marks) {
+        if (s.compare(pos, mark.size(), mark) != 0 || pos + mark.size() >= end) continue;
+        std::size_t at = pos + mark.size();
+        if (!is_blank(s[at])) continue;
+        while (at < end && is_blank(s[at])) ++at;
+        return at - pos;
+    }
+    return 0;
+}
+
+// Where the value without quotes that starts at `pos` ends, on a line ending at `end`: before STOP's clause, or `end`.
+std::size_t one_clause_value_end(std::string_view s, std::size_t pos, std::size_t end) {
+    std::size_t word_end = pos;
+    std::size_t first_pair = std::string_view::npos;
+    bool pairs = false;  // the word holds "=": pairs of its own ("sid=x; Path=/"), a secret whole
+    for (; word_end < end && !is_blank(s[word_end]); ++word_end) {
+        if (s[word_end] == '=') pairs = true;
+        if (!pairs && first_pair == std::string_view::npos && is_value_mark(s[word_end]) &&
+            pair_starts_at(s, word_end + 1, end)) {
+            first_pair = word_end;
+        }
+    }
+    if (first_pair != std::string_view::npos && first_pair > pos) return first_pair;
+    if (pairs || word_end == end) return end;
+    std::size_t after = word_end;
+    while (after < end && is_blank(s[after])) ++after;
+    const char last = s[word_end - 1];
+    if (word_end - pos >= 2 && (last == ',' || last == ';') &&
+        (pair_starts_at(s, after, end) || clinical_rest_at(s, after, end))) {
+        return word_end - 1;
+    }
+    if (const std::size_t mark = clause_mark_length(s, after, end); mark > 0) {
+        const std::size_t clause = after + mark;
+        if (pair_starts_at(s, clause, end) || clinical_rest_at(s, clause, end)) return word_end;
+    }
+    if (pair_starts_at(s, after, end) || (after < end && clinical_number_at(s, after, end))) return word_end;
+    return end;
+}
+
+// Whether the name that starts at `pos` (up to white space, ":" or "=") is one whose value is a secret whole, however
+// it is built: a cookie's, a session's or an authorisation's ("Cookie: a=1; b=2", "Authorization: Digest
+// username=…, response=…"), in either ASCII case: (?=[^\s:=]*?(?:cookie|authorization|session)).
+bool names_a_whole_value(const Segment& seg, std::size_t pos) {
+    std::size_t end = pos;
+    while (end < seg.s.size() && seg.s[end] != ':' && seg.s[end] != '=' && !is_space(seg.at(end))) {
+        end += seg.length_at(end);
+    }
+    for (std::size_t at = pos; at < end; ++at) {
+        for (std::string_view word :
+             {std::string_view("cookie"), std::string_view("authorization"), std::string_view("session")}) {
+            if (at + word.size() <= end && equals_ascii_caseless(seg.s, at, word)) return true;
+        }
+    }
+    return false;
+}
+
 // The end of a value of rule 6 that has no quote, at `pos`, or npos when there is none there: a line announcing a
 // value is none, nor is a literal, nor a file's path alone; the member of a structure (`member`: its name was quoted) holding an object has
 // none, and one holding a number has just the number. Any other value runs to the end of its line.
-std::size_t unquoted_value_end(const Segment& seg, std::size_t pos, bool member) {
+std::size_t unquoted_value_end(const Segment& seg, std::size_t pos, bool member, bool whole) {
     if (announcement_end(seg, pos, true) != std::string_view::npos || literal_at(seg, pos) ||
         file_path_alone(seg, pos)) {
         return std::string_view::npos;
@@ -1699,7 +1849,8 @@ std::size_t unquoted_value_end(const Segment& seg, std::size_t pos, bool member)
         if (const std::size_t number = json_number_end(seg, pos); number != std::string_view::npos) return number;
     }
     const std::size_t end = seg.line_end(pos);
-    return end > pos ? end : std::string_view::npos;
+    if (end <= pos) return std::string_view::npos;
+    return whole ? end : one_clause_value_end(seg.s, pos, end);
 }
 
 // The end of a quoted value that starts at `pos` after the quote `quote`: the same quote not after a backslash, or
@@ -1716,10 +1867,12 @@ std::size_t quoted_value_end(const Segment& seg, std::size_t pos, std::string_vi
 
 // The end of the value that starts at `value_start` (its opening quote, if any, `quote_size` bytes before), or npos
 // when it is empty.
-std::size_t value_end(const Segment& seg, std::size_t value_start, std::size_t quote_size) {
+std::size_t value_end(const Segment& seg, std::size_t value_start, std::size_t quote_size, bool whole) {
+    const std::size_t line_end = seg.line_end(value_start);
     const std::size_t end = quote_size > 0
                                 ? quoted_value_end(seg, value_start, seg.s.substr(value_start - quote_size, quote_size))
-                                : seg.line_end(value_start);
+                            : whole ? line_end
+                                    : one_clause_value_end(seg.s, value_start, line_end);
     return end > value_start ? end : std::string_view::npos;
 }
 
@@ -1763,8 +1916,9 @@ Match key_and_value(const Segment& seg, std::size_t from) {
         pos = past_announcements(seg, pos, announced, true);
         const std::size_t quote_size = quote_length(s, pos);
         const std::size_t value_start = pos + quote_size;
-        const std::size_t end = quote_size > 0 ? value_end(seg, value_start, quote_size)
-                                               : unquoted_value_end(seg, value_start, name_quote > 0);
+        const bool whole = names_a_whole_value(seg, start);
+        const std::size_t end = quote_size > 0 ? value_end(seg, value_start, quote_size, whole)
+                                               : unquoted_value_end(seg, value_start, name_quote > 0, whole);
         if (end == std::string_view::npos) continue;
         return {start, end, s.substr(start, value_start - start), secret_marker};
     }
@@ -2363,7 +2517,7 @@ struct ValuePlace {
     std::size_t after_is = std::string_view::npos;
 };
 SpacedValue spaced_value(const Segment& seg, std::size_t pos, Plain keeps, bool verbs_kept, bool option = false,
-                         bool after_option = false) {
+                         bool after_option = false, bool whole = false) {
     const std::string_view s = seg.s;
     const std::size_t quote_size = quote_length(s, pos);
     const std::size_t start = pos + quote_size;
@@ -2386,7 +2540,7 @@ SpacedValue spaced_value(const Segment& seg, std::size_t pos, Plain keeps, bool 
     }
     // (nor, where a plain word is kept, a literal: "User may change password   Yes")
     if (keeps != Plain::none && literal_at(seg, start, false)) return {};
-    const std::size_t end = value_end(seg, start, quote_size);
+    const std::size_t end = value_end(seg, start, quote_size, whole);
     if (end == std::string_view::npos) return {};
     return {start, end};
 }
@@ -2464,13 +2618,14 @@ Match key_space_value(const Segment& seg, std::size_t from) {
             }
             if (option && !after_option) after_option = place_of_value(true);
             const auto& [value_pos, announced, after_olarak, after_is] = option ? *after_option : after_key;
+            const bool whole = names_a_whole_value(seg, start);
             SpacedValue value;
             if (after_olarak != std::string_view::npos) {
-                value = spaced_value(seg, after_olarak, Plain::none, false, false, option);
+                value = spaced_value(seg, after_olarak, Plain::none, false, false, option, whole);
             }
             if (after_is != std::string_view::npos) {
                 value = spaced_value(seg, after_is, announced ? Plain::none : Plain::words_and_times,
-                                     !option && !announced, option && !announced, option);
+                                     !option && !announced, option && !announced, option, whole);
             }
             if (value.start == std::string_view::npos) {
                 const KeyForm form = starts[k].form;
@@ -2486,7 +2641,8 @@ Match key_space_value(const Segment& seg, std::size_t from) {
                 const bool door_at_place = keeps == Plain::words_and_times && form == KeyForm::stem &&
                                            door_key_word_at(s, start, ws) && coded_place_at(seg, value_pos);
                 if (!door_at_place) {
-                    value = spaced_value(seg, value_pos, keeps, !option && !announced, option && !announced, option);
+                    value =
+                        spaced_value(seg, value_pos, keeps, !option && !announced, option && !announced, option, whole);
                 }
             }
             if (value.start != std::string_view::npos) {
