@@ -808,10 +808,12 @@ std::vector<Rule> build_rules() {
         // or an authorisation's scheme at their end) are passed over to the value below them. A member of a
         // structure (its name quoted) holding an object, or a number, keeps the rest of its line; a value that is
         // a literal (true, false, null…) is none.
-        {defines + fmt::format(R"((?<kw>{11}{0}{1}?)(?<sep>(?>(?<nq>{2})?\s*+{3}\s*+{4}(?<q>{2})?)))"
-                               R"((?(<q>){5}|{6}{7}{9}(?(<nq>)(?!\{{)(?:{8}|{10})|{10})))",
-                               key, tail, quote, separator, separator_announcements, quoted_value,
-                               no_separator_announcement, literal, number, file_path_alone, line_value, whole_value),
+        {defines +
+             fmt::format(
+                 R"((?<kw>{11}{0}{1}?)(?<sep>(?>(?<nq>{2})?\s*+{3}\s*+{4}(?<q>{2})?)))"
+                 R"((?(<q>){5}|(?!(?<=[A-Za-z0-9]:)(?:file|env)[ \t]){6}{7}{9}(?(<nq>)(?!\{{)(?:{8}|{10})|{10})))",
+                 key, tail, quote, separator, separator_announcements, quoted_value, no_separator_announcement, literal,
+                 number, file_path_alone, line_value, whole_value),
          "${kw}${sep}[REDACTED-SECRET]"},
         // An element named like a key word: its text goes.
         {defines + fmt::format(R"((?<tag><[^\s<>/"'=]*{0}[^\s<>/"'=]*(?:[^\S\r\n][^<>\r\n]*)?>)[^<\r\n]+)", key),

@@ -218,7 +218,8 @@
 //      except: a line that announces a value is none, nor is a marker ("[REDACTED-") or a literal (true false null
 //      none nil undefined yes no read-host get-credential, in either case, or YAML's "~", followed by white space,
 //      one of ,;}])&"'< or the end; or a function key before "=": [fF](?:1[0-2]|[1-9])[ \t]*+=, "Anahtar: F5 =
-//      Kaydet"); the member of a
+//      Kaydet"; nor a kind of place glued to its option, (?<=[A-Za-z0-9]:)(?:file|env)[ \t], "-storepass:file
+//      /etc/ks.pass"); the member of a
 //      structure (K's name quoted) holding an object ("{") has none, and one holding a JSON number (before , } ]
 //      or EOL) just that. A value without a quote that is one word without "=" followed by a clause of its own
 //      (another setting, a clinical number after a clause's break: STOP, see one_clause_value_end) is that word
@@ -1891,6 +1892,19 @@ std::size_t name_end_before_separator(std::string_view s, std::size_t separator,
     return word_end;
 }
 
+// Whether the value at `pos` names where a secret is kept, as an option glued to its kind does: ":file" or ":env"
+// right after the name and a blank after it ("-storepass:file /etc/ks.pass", "-storepass:env KS_PASS"):
+// (?<=[A-Za-z0-9]:)(?:file|env)[ \t].
+bool names_where_a_secret_is(std::string_view s, std::size_t pos) {
+    if (pos < 2 || s[pos - 1] != ':' || !(is_ascii_letter(s[pos - 2]) || is_ascii_digit(s[pos - 2]))) return false;
+    for (std::string_view kind : {std::string_view("file"), std::string_view("env")}) {
+        if (s.compare(pos, kind.size(), kind) == 0 && pos + kind.size() < s.size() && is_blank(s[pos + kind.size()])) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Rule 6. Key words hold no separator, so a match is found from the separator it holds: the key word ends right
 // before the separator's optional quote and white space. Separators are taken in order, and the key words that end
 // before one from left to right, which finds the leftmost match as a scan of every place would.
@@ -1916,6 +1930,7 @@ Match key_and_value(const Segment& seg, std::size_t from) {
         pos = past_announcements(seg, pos, announced, true);
         const std::size_t quote_size = quote_length(s, pos);
         const std::size_t value_start = pos + quote_size;
+        if (quote_size == 0 && names_where_a_secret_is(s, value_start)) continue;
         const bool whole = names_a_whole_value(seg, start);
         const std::size_t end = quote_size > 0 ? value_end(seg, value_start, quote_size, whole)
                                                : unquoted_value_end(seg, value_start, name_quote > 0, whole);
