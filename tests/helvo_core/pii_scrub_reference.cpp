@@ -799,10 +799,10 @@ std::vector<Rule> build_rules() {
         // E-mail address, its "@" written or URL-encoded; a host name without a dot counts.
         // (the Turkish letters count as letters of either part)
         // (an "@" written as "%40" only before a host with a dot: "pass=P%40ss%26x" is a password's escapes)
-        // (not a shell's prompt: "root@lis01:~# ", nor a host's module: "yedek@nas01::hbys", nor a URL's user:
+        // (not a shell's prompt: "root@lis01:~# ", nor a Git host's remote: "git@git.hastane.local:lab/helvo.git", nor a host's module: "yedek@nas01::hbys", nor a URL's user:
         // "rsync://yedek@nas01/hbys")
         {R"(://(?:[A-Za-z0-9._+\-çğıöşüÇĞİÖŞÜ]|%%(?!40))+(?:@|%%40)(*SKIP)(*FAIL)|)"
-         R"(%b(?![^\s@]*+@[A-Za-z0-9.\-]*+:[~/][^\s#$@]*+[#$](?!\S))(?![^\s@]*+@[A-Za-z0-9.\-]*+::)(?:[A-Za-z0-9._+\-çğıöşüÇĞİÖŞÜ]|%%(?!40))+(?:@(?=[0-9.\-]*[A-Za-zçğıöşüÇĞİÖŞÜ])[A-Za-z0-9\-çğıöşüÇĞİÖŞÜ]+(?:\.[A-Za-z0-9\-çğıöşüÇĞİÖŞÜ]+)*|%%40(?=[0-9.\-]*[A-Za-zçğıöşüÇĞİÖŞÜ])[A-Za-z0-9\-çğıöşüÇĞİÖŞÜ]+(?:\.[A-Za-z0-9\-çğıöşüÇĞİÖŞÜ]+)+)%>)",
+         R"(%b(?![^\s@]*+@[A-Za-z0-9.\-]*+:[~/][^\s#$@]*+[#$](?!\S))(?![^\s@]*+@[A-Za-z0-9.\-]*+::)(?!git@[A-Za-z0-9.\-]*+:)(?:[A-Za-z0-9._+\-çğıöşüÇĞİÖŞÜ]|%%(?!40))+(?:@(?=[0-9.\-]*[A-Za-zçğıöşüÇĞİÖŞÜ])[A-Za-z0-9\-çğıöşüÇĞİÖŞÜ]+(?:\.[A-Za-z0-9\-çğıöşüÇĞİÖŞÜ]+)*|%%40(?=[0-9.\-]*[A-Za-zçğıöşüÇĞİÖŞÜ])[A-Za-z0-9\-çğıöşüÇĞİÖŞÜ]+(?:\.[A-Za-z0-9\-çğıöşüÇĞİÖŞÜ]+)+)%>)",
          "[REDACTED-EMAIL]"},
         // Key and value: the key word and separator stay, the value goes. Lines that announce a value (a key word
         // or an authorisation's scheme at their end) are passed over to the value below them. A member of a

@@ -200,7 +200,8 @@
 //      çğıöşü and their capitals; L: [A-Za-z0-9._+-], T or a "%" not before "40"; D: [A-Za-z0-9-] or T; a host
 //      without a dot counts after a written "@", not after "%40": "pass=P%40ss%26x" is a password's escapes)
 //      SHELL: [^\s@]*+@[A-Za-z0-9.-]*+:[~/][^\s#$@]*+[#$](?!\S), a shell's prompt ("root@lis01:~# ")
-//      and MODULE: [^\s@]*+@[A-Za-z0-9.-]*+::, a host's module ("yedek@nas01::hbys"); none either whose user part
+//      and MODULE: [^\s@]*+@[A-Za-z0-9.-]*+::, a host's module ("yedek@nas01::hbys"), nor a Git host's remote,
+//      (?!git@[A-Za-z0-9.-]*+:) ("git@git.hastane.local:lab/helvo.git"); none either whose user part
 //      follows "://" (a URL's user: "rsync://yedek@nas01/hbys"; the whole user part then passed over)
 //                                                                                   -> [REDACTED-EMAIL]
 //   6. K T? Q? \s* SEP \s* then a value                                            -> K, separator, [REDACTED-SECRET]
@@ -1366,6 +1367,16 @@ bool host_module_at(const Segment& seg, std::size_t pos) {
     return s.substr(pos, 2) == "::";
 }
 
+// Whether the address at `start` is a Git host's, as an SSH remote names it: the user "git", "@", the host's
+// [A-Za-z0-9.-], then ":" ("git@git.hastane.local:lab/helvo.git", "git@git.hastane.local: Permission denied").
+bool git_remote_at(const Segment& seg, std::size_t start) {
+    const std::string_view s = seg.s;
+    if (s.compare(start, 4, "git@") != 0) return false;
+    std::size_t pos = start + 4;
+    while (pos < s.size() && (is_label_byte(s[pos]) || s[pos] == '.')) ++pos;
+    return pos < s.size() && s[pos] == ':';
+}
+
 Match email_address(const Segment& seg, std::size_t from) {
     const std::string_view s = seg.s;
     std::size_t floor = from;  // past a URL's user, which no address shares
@@ -1392,7 +1403,7 @@ Match email_address(const Segment& seg, std::size_t from) {
         const std::size_t end = email_host_end(seg, at + at_length, at_length == 3);
         if (end == std::string_view::npos) continue;
         for (std::size_t start = first; start < at; start += seg.length_at(start)) {
-            if (seg.boundary(start)) return {start, end, {}, email_marker};
+            if (seg.boundary(start) && !git_remote_at(seg, start)) return {start, end, {}, email_marker};
         }
     }
     return {};
