@@ -408,7 +408,7 @@ std::vector<Rule> build_rules() {
         fmt::format(R"((?!{}(?=[\s,;}}\])&"'<]|$)|\[REDACTED-|[fF](?:1[0-2]|[1-9])[ \t]*+=))", literal_words);
     // A file's path alone to the end of the line: where a file of secrets is, no secret itself.
     const std::string file_path_alone =
-        R"((?!(?:~?/|[A-Za-z]:\\)(?:[A-Za-z0-9_.\-]++[/\\])++[A-Za-z0-9_.\-]++;?[ \t]*+(?=[\r\n]|$)))";
+        R"((?!(?:~?/|[A-Za-z]:\\)[A-Za-z0-9_.\-]++(?:[/\\][A-Za-z0-9_.\-]++)++[/\\]?+;?[ \t]*+(?=[\r\n]|$)))";
     // (the words alone, not a value masked already)
     const std::string literal_word = fmt::format(R"((?!{}(?=[\s,;}}\])&"'<]|$)))", literal_words);
     const std::string number = R"((?:-?[0-9]+(?:\.[0-9]+)?(?:[eE][+\-]?[0-9]+)?(?=[ \t]*+(?:[,}\]\r\n]|$))))";

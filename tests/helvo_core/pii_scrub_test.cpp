@@ -907,11 +907,13 @@ TEST(ScrubPii, TellingWhatHappenedToAPasswordKeepsTheSentence) {
     // A file's path alone as the value names where the secret is kept, not the secret; anything more is a value.
     for (std::string_view line :
          {"ssl_certificate_key /etc/nginx/ssl/lis.key;", "auth-user-pass /etc/openvpn/creds.txt",
-          "LoadCredential=dbpass:/etc/lis/dbpass", "password_file = ~/.lis/pw", "token: C:\\LIS\\token.txt"}) {
+          "LoadCredential=dbpass:/etc/lis/dbpass", "password_file = ~/.lis/pw", "token: C:\\LIS\\token.txt",
+          "grep -rn password /etc/helvo/", "secrets: C:\\LIS\\gizli\\"}) {
         cases.push_back({"a file's path alone", std::string(line), std::string(line)});
     }
     cases.push_back({"a path and more", "password=/etc/x/y z", "password=[REDACTED-SECRET]"});
     cases.push_back({"one part alone", "password=/Kedi77", "password=[REDACTED-SECRET]"});
+    cases.push_back({"one part between separators", "password /Kedi77/", "password [REDACTED-SECRET]"});
     cases.push_back({"an option's path", "-storepass /x/y", "-storepass [REDACTED-SECRET]"});
     // A form's label: a word in brackets after the key word.
     cases.push_back({"a label in brackets", "Şifre (tekrar)\nPAROLA (YENİ)", "Şifre (tekrar)\nPAROLA (YENİ)"});

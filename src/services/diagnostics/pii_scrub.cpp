@@ -1666,9 +1666,10 @@ std::size_t json_number_end(const Segment& seg, std::size_t pos) {
 }
 
 // Whether what stands from `pos` to the end of its line is a file's path alone (from "/", "~/" or a drive's "X:\",
-// names of [A-Za-z0-9_.-] after two separators or more, then ";" or not and blanks): the place of a file of secrets
-// ("ssl_certificate_key /etc/nginx/ssl/lis.key;", "LoadCredential=dbpass:/etc/lis/dbpass"), no secret itself.
-// (?:~?/|[A-Za-z]:\\)(?:[A-Za-z0-9_.\-]++[/\\])++[A-Za-z0-9_.\-]++;?[ \t]*+(?=[\r\n]|$)
+// two names of [A-Za-z0-9_.-] or more between separators, a directory's ending in one, then ";" or not and blanks):
+// the place of a file of secrets ("ssl_certificate_key /etc/nginx/ssl/lis.key;", "LoadCredential=dbpass:/etc/lis/
+// dbpass", "grep -rn password /etc/helvo/"), no secret itself.
+// (?:~?/|[A-Za-z]:\\)[A-Za-z0-9_.\-]++(?:[/\\][A-Za-z0-9_.\-]++)++[/\\]?+;?[ \t]*+(?=[\r\n]|$)
 bool file_path_alone(const Segment& seg, std::size_t pos) {
     const std::string_view s = seg.s;
     const std::size_t end = seg.line_end(pos);
@@ -1681,21 +1682,21 @@ bool file_path_alone(const Segment& seg, std::size_t pos) {
     } else {
         return false;
     }
-    bool inner_separator = false;
+    std::size_t names = 0;
     bool name = false;
     for (; at < end; ++at) {
         const char c = s[at];
         if (c == '/' || c == '\\') {
             if (!name) return false;
-            inner_separator = true;
             name = false;
         } else if (is_ascii_letter(c) || is_ascii_digit(c) || c == '_' || c == '.' || c == '-') {
+            if (!name) ++names;
             name = true;
         } else {
             break;
         }
     }
-    if (!name || !inner_separator) return false;
+    if (names < 2) return false;
     if (at < end && s[at] == ';') ++at;
     while (at < end && is_blank(s[at])) ++at;
     return at == end;
