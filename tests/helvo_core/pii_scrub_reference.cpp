@@ -867,8 +867,8 @@ std::vector<Rule> build_rules() {
         // (nor a build's number: "build 20261217")
         // (nor a part of a dotted object identifier, inner or the first of three or more, nor a date and time of
         // fourteen digits)
-        // (nor a cache's lifetime: "max-age=31536000")
-        {R"((?<![A-Z]-)(?<![bB][uU][iI][lL][dD] )(?<![mM][aA][xX]-[aA][gG][eE]=)%<(?!(?<=\d\.)\d++\.\d)(?!\d++\.\d++\.\d))"
+        // (nor a cache's lifetime: "max-age=31536000"; nor a key's public exponent: "publicExponent: 65537")
+        {R"((?<![A-Z]-)(?<![bB][uU][iI][lL][dD] )(?<![mM][aA][xX]-[aA][gG][eE]=)(?<![eE]xponent: )%<(?!(?<=\d\.)\d++\.\d)(?!\d++\.\d++\.\d))"
          R"((?!(?:19|20)[0-9]{2}(?:0[1-9]|1[0-2])(?:0[1-9]|[12][0-9]|3[01])(?:[01][0-9]|2[0-3])[0-5][0-9][0-5][0-9](?!\d)))"
          R"(\d{5,}%>)",
          "[REDACTED-ID]"},

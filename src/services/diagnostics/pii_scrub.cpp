@@ -261,7 +261,8 @@
 //       one of option_prose_words as a whole word ("--password via the CLI").
 //       A key word in a path's part ("/run/secrets/db_password mounted": after "/" or "\" and name characters,
 //       [A-Za-z0-9_.-] and word characters beyond ASCII) takes no value.
-//   8. (?<![A-Z]-)%<\d{5,}%>   (not an error code: "HATA-12345"; nor a cache's lifetime after "max-age=", in either
+//   8. (?<![A-Z]-)%<\d{5,}%>   (not an error code: "HATA-12345"; nor a key's public exponent after [eE]"xponent: ",
+//      "publicExponent: 65537"; nor a cache's lifetime after "max-age=", in either
 //      ASCII case; nor a part of a dotted identifier, inner or the
 //      first of three or more: "1.2.840.10008.5"; nor a date and time of fourteen digits, YYYYMMDDhhmmss) -> [REDACTED-ID]
 //
@@ -1136,6 +1137,9 @@ Match digit_run(const Segment& seg, std::size_t from) {
                 }
                 return true;
             }();
+            // (nor a key's public exponent, "publicExponent: 65537")
+            const bool exponent = start >= 10 && (seg.s[start - 10] | 0x20) == 'e' &&
+                                  seg.s.substr(start - 9, 9) == std::string_view("xponent: ");
             // (nor a cache's lifetime in seconds, "max-age=31536000")
             const bool max_age = start >= 8 && [&] {
                 constexpr std::string_view max_age_is = "max-age=";
@@ -1167,7 +1171,7 @@ Match digit_run(const Segment& seg, std::size_t from) {
                        number(8, 2) <= 23 && number(10, 2) <= 59 && number(12, 2) <= 59;
             }();
             if (count >= 5 && seg.no_word_before(start) && seg.no_word_at(pos) && !error_code && !build_number &&
-                !max_age && !dotted_part && !timestamp) {
+                !max_age && !exponent && !dotted_part && !timestamp) {
                 return {start, pos, {}, id_marker};
             }
         }
