@@ -681,9 +681,14 @@ std::vector<Rule> build_rules() {
          "${keep}[REDACTED-SECRET]"},
         // A string literal made a character array, Java's holder of a password: "x".toCharArray().
         {R"((?<keep>")[^"\\\r\n]++(?="\.toCharArray\(\)))", "${keep}[REDACTED-SECRET]"},
-        // The quoted third argument of a connection's constructor or a directory bind.
-        {R"((?<keep>(?<![A-Za-z0-9_])(?:PDO->__construct|new PDO|new mysqli|mysqli_connect|mysql_connect|ldap_bind))"
-         R"re([ \t]*+\((?:[ \t]*+(?>"[^"\r\n]*+"|'[^'\r\n]*+'|[^,()"'\r\n]++)[ \t]*+,){2}[ \t]*+(?<vq>["'])))re"
+        // The quoted argument in a password's place: the third of a connection's constructor, a driver's connect
+        // or a directory bind, the second of another driver's connect, a bind, a login or a credential.
+        {R"((?<keep>(?:(?<![A-Za-z0-9_])(?:PDO->__construct|new PDO|new mysqli|mysqli_connect|mysql_connect|ldap_bind)"
+         R"(|pymysql\.connect|mysql\.connector\.connect|DriverManager\.getConnection))"
+         R"re([ \t]*+\((?:[ \t]*+(?>"[^"\r\n]*+"|'[^'\r\n]*+'|[^,()"'\r\n]++)[ \t]*+,){2})re"
+         R"(|(?:(?<![A-Za-z0-9_])(?:cx_Oracle\.connect|HTTPBasicAuth|new NetworkCredential|simple_bind_s)|\.login))"
+         R"re([ \t]*+\((?:[ \t]*+(?>"[^"\r\n]*+"|'[^'\r\n]*+'|[^,()"'\r\n]++)[ \t]*+,){1}))re"
+         R"re([ \t]*+(?<vq>["'])))re"
          R"([^"'\r\n]++(?=\k<vq>))",
          "${keep}[REDACTED-SECRET]"},
         // An age secret key standing alone.

@@ -1393,6 +1393,25 @@ TEST(ScrubPii, SecretsCodeAndRecordsGiveByPlaceOrShape) {
          "INSERT INTO users VALUES ('admin', 'x1')"},
         {"a connection given two arguments, a call named alike", R"(new mysqli($h, "u"); my_ldap_bind(a, b, "c"))",
          R"(new mysqli($h, "u"); my_ldap_bind(a, b, "c"))"},
+        {"drivers' connections, the password third",
+         "pymysql.connect('db.hastane.local', 'helvo', 'Pos2026!', 'lab'); mysql.connector.connect('db', 'helvo', "
+         "'Edge2034')\nDriverManager.getConnection(\"jdbc:postgresql://db/hbys\", \"helvo\", \"Pos2029\")",
+         "pymysql.connect('db.hastane.local', 'helvo', '[REDACTED-SECRET]', 'lab'); mysql.connector.connect('db', "
+         "'helvo', '[REDACTED-SECRET]')\nDriverManager.getConnection(\"jdbc:postgresql://db/hbys\", \"helvo\", "
+         "\"[REDACTED-SECRET]\")"},
+        {"logins, binds and credentials, the password second",
+         "cx_Oracle.connect('helvo', 'Pos2035', 'db/HASTANE') HTTPBasicAuth('api', 'Pos2034')\n"
+         "new NetworkCredential(\"lab\", \"Pos2042\", \"HASTANE\"); conn.simple_bind_s('cn=admin,dc=hastane', "
+         "'Pos2032')\nsmtp.login(\"lab@hastane.gov.tr\",\"Edge2035\") ftp.login(user, 'Pos2030')",
+         "cx_Oracle.connect('helvo', '[REDACTED-SECRET]', 'db/HASTANE') HTTPBasicAuth('api', '[REDACTED-SECRET]')\n"
+         "new NetworkCredential(\"lab\", \"[REDACTED-SECRET]\", \"HASTANE\"); "
+         "conn.simple_bind_s('cn=admin,dc=hastane', '[REDACTED-SECRET]')\n"
+         "smtp.login(\"[REDACTED-EMAIL]\",\"[REDACTED-SECRET]\") ftp.login(user, '[REDACTED-SECRET]')"},
+        {"a variable in the password's place, a login of one argument, a call inside another's password",
+         "ftp.login('transfer', pw); HTTPBasicAuth(user, os.environ[\"P\"]); session.login('lab'); "
+         "pymysql.connect(h, u, pw)",
+         "ftp.login('transfer', pw); HTTPBasicAuth(user, os.environ[\"P\"]); session.login('lab'); "
+         "pymysql.connect(h, u, pw)"},
         {".NET's RSA key: the private parts go, modulus and exponent stay",
          "<RSAKeyValue><Modulus>u1SU1LfVLPHC</Modulus><Exponent>AQAB</Exponent><P>7onLRnrq0Pp2804</P>"
          "<Q>Qq2804abcd</Q><DP>dp1</DP><DQ>dq1</DQ><InverseQ>iq1</InverseQ><D>Dpriv2804</D></RSAKeyValue>",

@@ -141,9 +141,11 @@
 //      (?<q>["']?)) then a quoted run to its quote or a word up to a blank, ";" or a quote, WORD a quoted run or a
 //      word without blanks or quotes, the words in either ASCII case (replaced_passwords)  -> keep, [REDACTED-SECRET]
 //   J. (?<keep>")[^"\\\r\n]++(?="\.toCharArray\(\)) (char_array_literals)                -> keep, [REDACTED-SECRET]
-//   V. the quoted third argument of PDO->__construct, new PDO, new mysqli, mysqli_connect, mysql_connect and
-//      ldap_bind (after no [A-Za-z0-9_]), the arguments before it quoted runs or runs without , ( ) or quotes
-//      (positional_call_passwords)                                              -> keep, [REDACTED-SECRET]
+//   V. the quoted argument in a password's place: the third of PDO->__construct, new PDO, new mysqli,
+//      mysqli_connect, mysql_connect, ldap_bind, pymysql.connect, mysql.connector.connect and
+//      DriverManager.getConnection, the second of cx_Oracle.connect, HTTPBasicAuth, new NetworkCredential,
+//      simple_bind_s and of a method ".login" (the others after no [A-Za-z0-9_]), the arguments before it quoted
+//      runs or runs without , ( ) or quotes (positional_call_passwords)          -> keep, [REDACTED-SECRET]
 //   I. the quoted value in the first row of INSERT INTO TABLE (COLUMNS) VALUES (…) in the place of a column named
 //      with a key word and its tail (after words of [A-Za-z0-9] each ending in "_", "." or "-"; one of the first
 //      sixteen columns, each a run of [A-Za-z0-9_.-] in "`", "\"" or "[ ]" or not), the values before it quoted runs
@@ -5342,16 +5344,34 @@ bool char_array_literals(std::string_view text, std::string& out) {
     return masked_values(text, values, out);
 }
 
-// The calls that take a password as their third argument: a database connection's constructor (as PHP prints it
-// in a stack trace, too) and a directory bind.
-constexpr std::string_view password_argument_calls[] = {"PDO->__construct", "new PDO",       "new mysqli",
-                                                        "mysqli_connect",   "mysql_connect", "ldap_bind"};
+// The calls that take a password by its place, and the arguments before it: a database connection's constructor
+// (as PHP prints it in a stack trace, too), a driver's connect, a directory bind, a client's login and an HTTP or
+// Windows credential. A name starting with "." is a method's, after any object.
+struct PasswordArgumentCall {
+    std::string_view name;
+    int before;  // the arguments before the password
+};
+constexpr PasswordArgumentCall password_argument_calls[] = {{"PDO->__construct", 2},
+                                                            {"new PDO", 2},
+                                                            {"new mysqli", 2},
+                                                            {"mysqli_connect", 2},
+                                                            {"mysql_connect", 2},
+                                                            {"ldap_bind", 2},
+                                                            {"pymysql.connect", 2},
+                                                            {"mysql.connector.connect", 2},
+                                                            {"DriverManager.getConnection", 2},
+                                                            {"cx_Oracle.connect", 1},
+                                                            {"HTTPBasicAuth", 1},
+                                                            {"new NetworkCredential", 1},
+                                                            {"simple_bind_s", 1},
+                                                            {".login", 1}};
 
-// Rule V: the quoted third argument of one of password_argument_calls (after no [A-Za-z0-9_]): "(" after blanks,
-// two arguments each a quoted run or a run without ",", brackets or quotes, each with blanks around and a ","
-// after; then the password, a quoted run without quotes or line breaks. False when there is none.
+// Rule V: the quoted argument in the password's place of one of password_argument_calls (after no [A-Za-z0-9_]
+// unless a method's): "(" after blanks, the arguments before it each a quoted run or a run without ",", brackets or
+// quotes, each with blanks around and a "," after; then the password, a quoted run without quotes or line breaks
+// (a variable names no password). False when there is none.
 bool positional_call_passwords(std::string_view text, std::string& out) {
-    std::vector<std::pair<std::size_t, std::size_t>> values;
+    std::vector<std::tuple<std::size_t, std::size_t, std::size_t>> calls;  // the call's start, the password's run
     const auto argument_end = [&](std::size_t pos) -> std::size_t {
         if (pos < text.size() && is_quote_byte(text[pos])) {
             std::size_t end = pos + 1;
@@ -5366,34 +5386,35 @@ bool positional_call_passwords(std::string_view text, std::string& out) {
         return end > pos ? end : std::string_view::npos;
     };
     if (text.find('(') == std::string_view::npos) return false;
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        if ((text[at] != 'P' && text[at] != 'n' && text[at] != 'm' && text[at] != 'l') ||
-            (at > 0 && is_identifier_byte(text[at - 1]))) {
-            continue;
-        }
-        const auto call = std::ranges::find_if(
-            password_argument_calls, [&](std::string_view name) { return text.substr(at).starts_with(name); });
-        if (call == std::end(password_argument_calls)) continue;
-        std::size_t pos = past_blanks(text, at + call->size());
-        if (pos == text.size() || text[pos] != '(') continue;
-        ++pos;
-        bool two = true;
-        for (int k = 0; k < 2 && two; ++k) {
-            const std::size_t end = argument_end(past_blanks(text, pos));
-            if (end == std::string_view::npos) {
-                two = false;
-                break;
-            }
-            pos = past_blanks(text, end);
-            two = pos < text.size() && text[pos] == ',';
+    for (const PasswordArgumentCall& call : password_argument_calls) {
+        for (std::size_t at = text.find(call.name); at != std::string_view::npos; at = text.find(call.name, at + 1)) {
+            if (call.name[0] != '.' && at > 0 && is_identifier_byte(text[at - 1])) continue;
+            std::size_t pos = past_blanks(text, at + call.name.size());
+            if (pos == text.size() || text[pos] != '(') continue;
             ++pos;
+            bool placed = true;
+            for (int k = 0; k < call.before && placed; ++k) {
+                const std::size_t end = argument_end(past_blanks(text, pos));
+                if (end == std::string_view::npos) {
+                    placed = false;
+                    break;
+                }
+                pos = past_blanks(text, end);
+                placed = pos < text.size() && text[pos] == ',';
+                ++pos;
+            }
+            if (!placed) continue;
+            const std::size_t open = past_blanks(text, pos);
+            const std::size_t end = quoted_run_end(text, open);
+            if (end == std::string_view::npos) continue;
+            calls.emplace_back(at, open + 1, end);
         }
-        if (!two) continue;
-        const std::size_t open = past_blanks(text, pos);
-        const std::size_t end = quoted_run_end(text, open);
-        if (end == std::string_view::npos) continue;
-        values.emplace_back(open + 1, end);
-        at = end;
+    }
+    // (read from the left, a call starting inside the one before is that one's)
+    std::ranges::sort(calls);
+    std::vector<std::pair<std::size_t, std::size_t>> values;
+    for (const auto& [at, start, end] : calls) {
+        if (values.empty() || at >= values.back().second) values.emplace_back(start, end);
     }
     return masked_values(text, values, out);
 }
