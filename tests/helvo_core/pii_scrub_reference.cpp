@@ -698,6 +698,15 @@ std::vector<Rule> build_rules() {
          R"(|api\.telegram\.org/bot[0-9]++:|discord\.com/api/webhooks/[0-9]++/|discordapp\.com/api/webhooks/[0-9]++/)))"
          R"([A-Za-z0-9_\-]++)",
          "${keep}[REDACTED-SECRET]"},
+        // An RSA key's private numbers in a tool's text dump: a number on the name's line, or the lines of hex
+        // pairs below it, each after the one before.
+        {R"((?<keep>(?<![^\r\n])[ \t]*+(?:privateExponent|prime1|prime2|exponent1|exponent2|coefficient):[ \t]*+))"
+         R"((?:0x[0-9A-Fa-f]++|[0-9]++[ \t]++\(0x[0-9A-Fa-f]++\))(?=[ \t]*+(?:[\r\n]|$)))",
+         "${keep}[REDACTED-SECRET]"},
+        {R"((?<keep>(?:(?<![^\r\n])[ \t]*+(?:privateExponent|prime1|prime2|exponent1|exponent2|coefficient):)"
+         R"(|\G(?<=[0-9A-Fa-f:]))[ \t]*+(?:\r\n|\r|\n)[ \t]++))"
+         R"([0-9A-Fa-f]{2}(?::[0-9A-Fa-f]{2})*+:?(?=[ \t]*+(?:[\r\n]|$)))",
+         "${keep}[REDACTED-SECRET]"},
         // A password a clinician writes before the word for it in its "with" form: "Tr_2703 şifresiyle girdim".
         {defines +
              fmt::format(R"((?<!\S){0}[^\s"',;}}\\]++(?=[ \t]++(?&infl)(?<=[lL][eEaA])(?!%w)))", password_shape()),

@@ -1421,6 +1421,20 @@ TEST(ScrubPii, SecretsCodeAndRecordsGiveByPlaceOrShape) {
         {"the parts on lines of their own", "  <Exponent>AQAB</Exponent>\n  <P>7onLRnrq</P>\n",
          "  <Exponent>AQAB</Exponent>\n  <P>[REDACTED-SECRET]</P>\n"},
         {"a paragraph of a page", "<P>Hasta kabul</P><Q>alinti</Q>", "<P>Hasta kabul</P><Q>alinti</Q>"},
+        {"a key's text dump: the private numbers go, the modulus and the public exponent stay",
+         "modulus:\n    00:c4:1a:9e:\n    77:21\npublicExponent: 3 (0x3)\n"
+         "privateExponent:\n    4a:9f:12:c7:8e:33:01:bb:\r\n    77:21:e0:9b:c4:5a:3f:66\nprime1:\n    00:f1:3c:8a\n"
+         "prime2: 0x00d7119a3c\nexponent1: 4721 (0x1271)\n  exponent2:  \n\t3e:55:a1:09:fc:82:d4:6b \n"
+         "coefficient: 0x5c1d9e7a3b2f4068a1c3e5f7",
+         "modulus:\n    00:c4:1a:9e:\n    77:21\npublicExponent: 3 (0x3)\n"
+         "privateExponent:\n    [REDACTED-SECRET]\r\n    [REDACTED-SECRET]\nprime1:\n    [REDACTED-SECRET]\n"
+         "prime2: [REDACTED-SECRET]\nexponent1: [REDACTED-SECRET]\n  exponent2:  \n\t[REDACTED-SECRET] \n"
+         "coefficient: [REDACTED-SECRET]"},
+        {"the same names in other text, a dump's lines after another line",
+         "coefficient: 0.85\nprime1: sayilar\nfit coefficient: 0x1f\nprime2:\nnot hex\n    4a:9f\n"
+         "exponent1:\n    4a:9f:1\n    77:21",
+         "coefficient: 0.85\nprime1: sayilar\nfit coefficient: 0x1f\nprime2:\nnot hex\n    4a:9f\n"
+         "exponent1:\n    4a:9f:1\n    77:21"},
         {"an age secret key alone", "AGE-SECRET-KEY-1QQ2808ABCDEFGHJKLMNPQRSTUVWXYZ023456789ACDEFGHJKLMNPQ",
          "[REDACTED-SECRET]"},
         {"its public half", "age1ql3z7hjy54pw3hyww5ayyfg7zqgvc7w3j2elw8zmrj2kg5sfn9aqmcac8p",

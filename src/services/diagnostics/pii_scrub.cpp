@@ -157,6 +157,11 @@
 //   WH. after no [A-Za-z0-9.-], hooks.slack.com/services/A/A/, api.telegram.org/botD:, discord(app)?.com/api/
 //      webhooks/D/ (A a run of [A-Za-z0-9], D of digits), then [A-Za-z0-9_-]++ (webhook_tokens)
 //                                                                                  -> keep, [REDACTED-SECRET]
+//   RT. an RSA key's private numbers in a tool's text dump, NAME one of privateExponent prime1 prime2 exponent1
+//      exponent2 coefficient: (?<keep>(?<![^\r\n])[ \t]*+NAME:[ \t]*+)(?:0x[0-9A-Fa-f]++|[0-9]++[ \t]++\(0x[0-9A-Fa-f]++
+//      \))(?=[ \t]*+(?:[\r\n]|$)), and the lines of hex pairs below the name ending its line, each alone,
+//      (?<keep>(?:(?<![^\r\n])[ \t]*+NAME:|\G(?<=[0-9A-Fa-f:]))[ \t]*+(?:\r\n|\r|\n)[ \t]++)[0-9A-Fa-f]{2}(?::[0-9A-Fa-f]{2})*+
+//      :?(?=[ \t]*+(?:[\r\n]|$)) (rsa_text_private_parts)                                -> keep, [REDACTED-SECRET]
 //   Then a password a clinician writes in a sentence, W its shape (looks_like_a_password: six or more of
 //   [^\s"',;}\\], a digit and a letter, a small letter before a capital, or one of _#$@!%*&+=? between letters or
 //   digits; not opening with one of ([<{, no date or time, error's code "ORA-01017" or version "v2.1.0"):
@@ -5547,6 +5552,80 @@ bool rsa_private_parts(std::string_view text, std::string& out) {
     return masked_values(text, values, out);
 }
 
+// The private numbers of an RSA key as a tool's text dump names them, each at a line's start.
+constexpr std::string_view rsa_text_private_names[] = {
+    "privateExponent:", "prime1:", "prime2:", "exponent1:", "exponent2:", "coefficient:"};
+
+// Rule RT: the private numbers of an RSA key in a tool's text dump: after one of rsa_text_private_names at a line's
+// start (after blanks) and blanks, a number ending its line, 0x and hex digits or decimal digits and their hex form
+// "N (0xH)"; or, the name ending its line, the lines below it each of hex pairs joined by ":" (a ":" after the last
+// or not) after blanks, to the first line of another shape. The modulus and public exponent stay. False when there
+// is none.
+bool rsa_text_private_parts(std::string_view text, std::string& out) {
+    const auto is_hex = [](char c) { return is_ascii_digit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); };
+    const auto hex_run_end = [&](std::size_t pos) {
+        while (pos < text.size() && is_hex(text[pos])) ++pos;
+        return pos;
+    };
+    const auto ends_line = [&](std::size_t pos) {
+        pos = past_blanks(text, pos);
+        return pos == text.size() || text[pos] == '\r' || text[pos] == '\n';
+    };
+    // The end of a number written on the name's line at `pos`, npos when there is none.
+    const auto number_end = [&](std::size_t pos) -> std::size_t {
+        if (text.substr(pos).starts_with("0x")) {
+            const std::size_t end = hex_run_end(pos + 2);
+            if (end > pos + 2 && ends_line(end)) return end;
+        }
+        std::size_t end = pos;
+        while (end < text.size() && is_ascii_digit(text[end])) ++end;
+        if (end == pos) return std::string_view::npos;
+        const std::size_t open = past_blanks(text, end);
+        if (open == end || !text.substr(open).starts_with("(0x")) return std::string_view::npos;
+        end = hex_run_end(open + 3);
+        if (end == open + 3 || end == text.size() || text[end] != ')' || !ends_line(end + 1)) {
+            return std::string_view::npos;
+        }
+        return end + 1;
+    };
+    // The end of a line's hex pairs at `pos`, npos when the line holds something else.
+    const auto hex_line_end = [&](std::size_t pos) -> std::size_t {
+        for (;;) {
+            if (pos + 1 >= text.size() || !is_hex(text[pos]) || !is_hex(text[pos + 1])) return std::string_view::npos;
+            pos += 2;
+            if (pos == text.size() || text[pos] != ':') break;
+            ++pos;
+            if (pos + 1 >= text.size() || !is_hex(text[pos]) || !is_hex(text[pos + 1])) break;
+        }
+        return ends_line(pos) ? pos : std::string_view::npos;
+    };
+    std::vector<std::pair<std::size_t, std::size_t>> values;
+    for (std::string_view name : rsa_text_private_names) {
+        for (std::size_t at = text.find(name); at != std::string_view::npos; at = text.find(name, at + 1)) {
+            std::size_t line = at;
+            while (line > 0 && is_blank(text[line - 1])) --line;
+            if (line > 0 && text[line - 1] != '\r' && text[line - 1] != '\n') continue;
+            std::size_t pos = past_blanks(text, at + name.size());
+            if (pos < text.size() && text[pos] != '\r' && text[pos] != '\n') {
+                const std::size_t end = number_end(pos);
+                if (end != std::string_view::npos) values.emplace_back(pos, end);
+                continue;
+            }
+            while (pos < text.size()) {
+                pos += text.substr(pos).starts_with("\r\n") ? 2 : 1;
+                const std::size_t start = past_blanks(text, pos);
+                if (start == pos) break;
+                const std::size_t end = hex_line_end(start);
+                if (end == std::string_view::npos) break;
+                values.emplace_back(start, end);
+                pos = past_blanks(text, end);
+            }
+        }
+    }
+    std::ranges::sort(values);
+    return masked_values(text, values, out);
+}
+
 // Rule AG: an age secret key standing alone, AGE-SECRET-KEY-1 and its Bech32 body in capitals (after no
 // [A-Za-z0-9_-]), all of it. False when there is none.
 bool age_secret_keys(std::string_view text, std::string& out) {
@@ -5820,10 +5899,10 @@ std::string scrub_pii(std::string_view text) {
         }
         if (settings_rules[i](text, without_settings[i])) text = without_settings[i];
     }
-    std::array<std::string, 7> without_literals;
+    std::array<std::string, 8> without_literals;
     constexpr bool (*literal_rules[])(std::string_view, std::string&) = {
         replaced_passwords, char_array_literals, positional_call_passwords, insert_statement_values, rsa_private_parts,
-        age_secret_keys,    webhook_tokens};
+        age_secret_keys,    webhook_tokens,      rsa_text_private_parts};
     for (std::size_t i = 0; i < std::size(literal_rules); ++i) {
         if (literal_rules[i](text, without_literals[i])) text = without_literals[i];
     }
@@ -5900,6 +5979,13 @@ bool awaits_secret_value(std::string_view line) {
         if (line.find(quotes) != std::string_view::npos && taken(std::string(value) + std::string(quotes))) return true;
     }
     if (line.find("variable") != std::string_view::npos && taken("default = \"Xq1=Yq2Zq3\"")) return true;
+    // (an RSA key's private number in a tool's text dump, its hex lines below its name)
+    if (std::ranges::any_of(rsa_text_private_names,
+                            [&](std::string_view name) { return line.find(name) != std::string_view::npos; })) {
+        std::string text(line);
+        text += "\n    0a:1b";
+        if (!scrub_pii(text).ends_with("0a:1b")) return true;
+    }
     // (a block of YAML below its name, indented deeper than the name's line)
     if (find_byte<'|', '>'>(line, 0) == std::string_view::npos) return false;
     std::string indent(line.substr(0, std::min(line.find_first_not_of(" \t"), line.size())));
