@@ -630,6 +630,8 @@ private:
                                       "pymysql.connect(",
                                       "ldap_bind(",
                                       "prime1:",
+                                      "https://h.local/api/webhooks/1/",
+                                      "://a.b/bot7:Xy12345678901234abcd",
                                       "coefficient:",
                                       "\n    4a:9f",
                                       "{\"a\":",

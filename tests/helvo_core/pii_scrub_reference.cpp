@@ -707,6 +707,11 @@ std::vector<Rule> build_rules() {
          R"(|\G(?<=[0-9A-Fa-f:]))[ \t]*+(?:\r\n|\r|\n)[ \t]++))"
          R"([0-9A-Fa-f]{2}(?::[0-9A-Fa-f]{2})*+:?(?=[ \t]*+(?:[\r\n]|$)))",
          "${keep}[REDACTED-SECRET]"},
+        // The same paths on any host, the token long and of digits and letters.
+        {R"((?<keep>(?<=://)[A-Za-z0-9.\-]++(?::[0-9]++)?)"
+         R"((?:/services/[A-Za-z0-9]++/[A-Za-z0-9]++/|/api/webhooks/[0-9]++/|/bot[0-9]++:)))"
+         R"((?=[A-Za-z0-9_\-]{16})(?=[A-Za-z0-9_\-]*?[0-9])(?=[A-Za-z0-9_\-]*?[A-Za-z])[A-Za-z0-9_\-]++)",
+         "${keep}[REDACTED-SECRET]"},
         // A password a clinician writes before the word for it in its "with" form: "Tr_2703 şifresiyle girdim".
         {defines +
              fmt::format(R"((?<!\S){0}[^\s"',;}}\\]++(?=[ \t]++(?&infl)(?<=[lL][eEaA])(?!%w)))", password_shape()),

@@ -1447,6 +1447,18 @@ TEST(ScrubPii, SecretsCodeAndRecordsGiveByPlaceOrShape) {
          "POST https://discord.com/api/webhooks/1181/[REDACTED-SECRET]"},
         {"the service's other addresses", "https://hooks.slack.com/services/ ve https://api.telegram.org/bot",
          "https://hooks.slack.com/services/ ve https://api.telegram.org/bot"},
+        {"the same paths on another host",
+         "https://hooks.hastane.local/services/T0AAAAAAA/B0BBBBBBB/Edge2040qwertyuiopasdf\n"
+         "webhook: https://chat.hastane.local:8443/api/webhooks/112233445566/AbCdEfGhIjKlMnOpQrStUvWxYz0123456789\n"
+         "POST https://api.example-bot.org/bot123456789:AAHkq3Lm9Np4Qr6St8Uv0Wx3Yz5Ab7CdEf/sendMessage",
+         "https://hooks.hastane.local/services/T0AAAAAAA/B0BBBBBBB/[REDACTED-SECRET]\n"
+         "webhook: https://chat.hastane.local:8443/api/webhooks/[REDACTED-ID]/[REDACTED-SECRET]\n"
+         "POST https://api.example-bot.org/bot123456789:[REDACTED-SECRET]/sendMessage"},
+        {"a page's name, a short part or a path without a host in such a path",
+         "https://intranet.hastane.local/services/lab/v2/documentation_pages https://x.local/api/webhooks/12/"
+         "Ab12cd /services/T0A/B0B/Edge2040qwertyuiopasdf",
+         "https://intranet.hastane.local/services/lab/v2/documentation_pages https://x.local/api/webhooks/12/"
+         "Ab12cd /services/T0A/B0B/Edge2040qwertyuiopasdf"},
     };
     expect_scrubbed(cases);
 }

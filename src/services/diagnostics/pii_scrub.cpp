@@ -157,6 +157,9 @@
 //   WH. after no [A-Za-z0-9.-], hooks.slack.com/services/A/A/, api.telegram.org/botD:, discord(app)?.com/api/
 //      webhooks/D/ (A a run of [A-Za-z0-9], D of digits), then [A-Za-z0-9_-]++ (webhook_tokens)
 //                                                                                  -> keep, [REDACTED-SECRET]
+//   WG. the same paths on any host: (?<keep>(?<=://)[A-Za-z0-9.-]++(?::[0-9]++)?(?:/services/A/A/|/api/webhooks/D/|
+//      /botD:))(?=[A-Za-z0-9_-]{16})(?=[A-Za-z0-9_-]*?[0-9])(?=[A-Za-z0-9_-]*?[A-Za-z])[A-Za-z0-9_-]++, applied after
+//      RT (hosted_webhook_tokens)                                                  -> keep, [REDACTED-SECRET]
 //   RT. an RSA key's private numbers in a tool's text dump, NAME one of privateExponent prime1 prime2 exponent1
 //      exponent2 coefficient: (?<keep>(?<![^\r\n])[ \t]*+NAME:[ \t]*+)(?:0x[0-9A-Fa-f]++|[0-9]++[ \t]++\(0x[0-9A-Fa-f]++
 //      \))(?=[ \t]*+(?:[\r\n]|$)), and the lines of hex pairs below the name ending its line, each alone,
@@ -5690,6 +5693,52 @@ bool webhook_tokens(std::string_view text, std::string& out) {
     return masked_values(text, values, out);
 }
 
+// Rule WG: the token a webhook's or bot's address carries in its path on any host, as the chat services lay it out
+// on their own: after "://", a host of [A-Za-z0-9.-] and a port or none, then /services/A/A/, /api/webhooks/D/ or
+// /botD: (A a run of [A-Za-z0-9], D of digits), a run of [A-Za-z0-9_-] of sixteen or more holding a digit and a
+// letter (a page's name in such a path is none). False when there is none.
+bool hosted_webhook_tokens(std::string_view text, std::string& out) {
+    std::vector<std::pair<std::size_t, std::size_t>> values;
+    const auto run_end = [&](std::size_t pos, auto&& in_run) {
+        while (pos < text.size() && in_run(text[pos])) ++pos;
+        return pos;
+    };
+    const auto is_alnum = [](char c) { return is_ascii_letter(c) || is_ascii_digit(c); };
+    for (std::size_t at = text.find("://"); at != std::string_view::npos; at = text.find("://", at + 1)) {
+        const std::size_t host = at + 3;
+        std::size_t pos = run_end(host, [&](char c) { return is_alnum(c) || c == '.' || c == '-'; });
+        if (pos == host) continue;
+        if (pos < text.size() && text[pos] == ':') {
+            const std::size_t port = run_end(pos + 1, is_ascii_digit);
+            if (port > pos + 1) pos = port;
+        }
+        const std::string_view path = text.substr(pos);
+        std::size_t token = std::string_view::npos;
+        if (path.starts_with("/services/")) {
+            std::size_t part = pos + 10;
+            for (int k = 0; k < 2 && part != std::string_view::npos; ++k) {
+                const std::size_t end = run_end(part, is_alnum);
+                part = end > part && end < text.size() && text[end] == '/' ? end + 1 : std::string_view::npos;
+            }
+            token = part;
+        } else if (path.starts_with("/api/webhooks/") || path.starts_with("/bot")) {
+            const bool bot = path.starts_with("/bot");
+            const std::size_t digits = pos + (bot ? 4 : 14);
+            const std::size_t end = run_end(digits, is_ascii_digit);
+            if (end > digits && end < text.size() && text[end] == (bot ? ':' : '/')) token = end + 1;
+        }
+        if (token == std::string_view::npos) continue;
+        const std::size_t end = run_end(token, is_base64url_byte);
+        const std::string_view run = text.substr(token, end - token);
+        if (run.size() < 16 || std::ranges::none_of(run, is_ascii_digit) ||
+            std::ranges::none_of(run, is_ascii_letter)) {
+            continue;
+        }
+        values.emplace_back(token, end);
+    }
+    return masked_values(text, values, out);
+}
+
 // Whether `text` may hold a word rules PB and PA read: each of them holds one of "fre", "rola", "eton", "lirte",
 // "pin", "htar" or "oken" in either ASCII case (a cheap test before the text is cut into words).
 bool may_hold_prose_key_word(std::string_view text) {
@@ -5899,10 +5948,10 @@ std::string scrub_pii(std::string_view text) {
         }
         if (settings_rules[i](text, without_settings[i])) text = without_settings[i];
     }
-    std::array<std::string, 8> without_literals;
+    std::array<std::string, 9> without_literals;
     constexpr bool (*literal_rules[])(std::string_view, std::string&) = {
         replaced_passwords, char_array_literals, positional_call_passwords, insert_statement_values, rsa_private_parts,
-        age_secret_keys,    webhook_tokens,      rsa_text_private_parts};
+        age_secret_keys,    webhook_tokens,      rsa_text_private_parts,    hosted_webhook_tokens};
     for (std::size_t i = 0; i < std::size(literal_rules); ++i) {
         if (literal_rules[i](text, without_literals[i])) text = without_literals[i];
     }
