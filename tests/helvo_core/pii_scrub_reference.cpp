@@ -727,6 +727,14 @@ std::vector<Rule> build_rules() {
                  R"((?(<dk>)(?![ \t]++\p{{Ll}}++(?<=n[dt][ae]|n[dt][ae]n)(?!%w))))",
                  ascii_caseless("token"), ascii_caseless("anahtar"), password_shape()),
          "${keep}[REDACTED-SECRET]"},
+        // A password written after the word for it and a mark: "şifre — Kartal21", "Şifre;Yakamoz81".
+        {defines +
+             fmt::format(
+                 R"((?<keep>(?<!\S)(?:(?&infl)|(?&stems)|{0}\p{{Ll}}*+)(?!%w)[ \t]*+)"
+                 R"((?:(?:\.\.\.|\x{{2026}}|\x{{2014}}|\x{{2013}}|(?<bar>\|)|;)[ \t]*+|(?<=[ \t])-[ \t]++)){1}[^\s"',;}}\\]++)"
+                 R"((?(<bar>)(?![ \t]*+\|)))",
+                 ascii_caseless("anahtar"), password_shape()),
+         "${keep}[REDACTED-SECRET]"},
         // The password of an Oracle "thin" address: thin:user/password@host.
         {R"((?<keep>(?<![A-Za-z0-9_])[tT][hH][iI][nN]:[^ \t\r\n\f\x0b/@"':]++/)[^ \t\r\n\f\x0b/@"']++(?=@))",
          "${keep}[REDACTED-SECRET]"},

@@ -944,6 +944,14 @@ TEST(ScrubPii, TellingWhatHappenedToAPasswordKeepsTheSentence) {
 // word, a count, an error's code, a version) is left, and so is a sentence about a password that gives none.
 TEST(ScrubPii, PasswordsInAClinicianSentence) {
     const ScrubCase cases[] = {
+        {"a mark between the word and the password",
+         "şifre — Kartal21 (büyük K)\nŞifre – Edge2041\nŞifre… Edge2042\nşifre | Edge2043\nŞifre;Yakamoz81\n"
+         "anahtarı - Ak_9f8e7d6c",
+         "şifre — [REDACTED-SECRET] (büyük K)\nŞifre – [REDACTED-SECRET]\nŞifre… [REDACTED-SECRET]\n"
+         "şifre | [REDACTED-SECRET]\nŞifre;[REDACTED-SECRET]\nanahtarı - [REDACTED-SECRET]"},
+        {"a mark before words, a derived word, a date",
+         "Şifre - Kullanıcı ayarları\nşifreli | dosya2026x\nŞifre; 12.03.2026 değişti\nşifre-sıfırlama açık",
+         "Şifre - Kullanıcı ayarları\nşifreli | dosya2026x\nŞifre; 12.03.2026 değişti\nşifre-sıfırlama açık"},
         {"before the \"with\" form", "Tr_2703 şifresiyle girdim, hata verdi",
          "[REDACTED-SECRET] şifresiyle girdim, hata verdi"},
         {"before another \"with\" form, in capitals", "dün Kedi.77 PAROLAYLA girdim\nAbc123x jetonla",

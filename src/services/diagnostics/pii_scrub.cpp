@@ -175,6 +175,9 @@
 //      süresi dolmuş"); after a word starting with "anahtar", no W before blanks and a word of small letters ending
 //      in n[dt][ae]n?, whole (a record's number before a noun in the locative or ablative: "api anahtarımız
 //      P2026-0042 protokolünde yok") (passwords_after_their_word)                -> keep, [REDACTED-SECRET]
+//   PM. (?<keep>(?<!\S)(?:TK|anahtar\p{Ll}*+)(?!%w)(?:[ \t]*+MARK[ \t]*+|[ \t]++-[ \t]++))W, MARK one of ... … — – | ;
+//      (?(<bar>)(?![ \t]*+\|)), the bar captured as <bar> ("şifre — Kartal21",
+//      "Şifre;Yakamoz81") (passwords_after_a_mark)                                -> keep, [REDACTED-SECRET]
 //   O. an Oracle "thin" address's password: (?<![A-Za-z0-9_])thin:USER/ then the password up to "@", USER and the
 //      password without blanks, "/", "@" or quotes (USER without ":") (oracle_thin_passwords, before the scan)
 //                                                                                  -> thin:USER/[REDACTED-SECRET]
@@ -5876,6 +5879,47 @@ bool passwords_after_their_word(std::string_view text, std::string& out) {
     return masked_values(text, values, out);
 }
 
+// The marks a clinician sets between the word for a password and the password: a dash, an ellipsis, a bar, ";".
+constexpr std::string_view prose_value_marks[] = {"...", "\u2026", "\u2014", "\u2013", "-", "|", ";"};
+
+// Rule PM: a password written after the word for it and a mark ("şifre — Kartal21", "Şifre;Yakamoz81",
+// "şifre | X"): after white space or the text's start, a word that names_a_password_in_prose (its run of word
+// characters whole), blanks or none, one of prose_value_marks, blanks or none (blanks on both sides of "-"), then a
+// run of password characters that looks_like_a_password, after "|" no other "|" after blanks (a table's cell); just
+// that run goes. False when there is none.
+bool passwords_after_a_mark(std::string_view text, std::string& out) {
+    std::vector<std::pair<std::size_t, std::size_t>> values;
+    for (std::size_t start = 0; start < text.size();) {
+        const Decoded d = decode_at(text, start);
+        if (is_space(d.cp) || (start > 0 && !is_space(decode_at(text, char_start_before(text, start)).cp))) {
+            start += d.length;
+            continue;
+        }
+        std::size_t end = start;
+        while (end < text.size() && is_word(decode_at(text, end).cp)) end += decode_at(text, end).length;
+        if (end == start || !names_a_password_in_prose(text, start, end)) {
+            start = std::max(end, start + d.length);
+            continue;
+        }
+        std::size_t pos = past_blanks(text, end);
+        const auto mark = std::ranges::find_if(prose_value_marks,
+                                               [&](std::string_view m) { return text.substr(pos).starts_with(m); });
+        start = end;
+        if (mark == std::end(prose_value_marks)) continue;
+        // (a dash glued to the word joins a longer name: "parola-2=x")
+        if (*mark == "-" && (pos == end || past_blanks(text, pos + 1) == pos + 1)) continue;
+        pos = past_blanks(text, pos + mark->size());
+        const std::size_t value_end = prose_token_end(text, pos);
+        if (value_end == pos || !looks_like_a_password(text, pos, value_end)) continue;
+        // (a bar closed after the value is a table's cell: "| sifre | varchar(64) |")
+        const std::size_t after = past_blanks(text, value_end);
+        if (*mark == "|" && after < text.size() && text[after] == '|') continue;
+        values.emplace_back(pos, value_end);
+        start = value_end;
+    }
+    return masked_values(text, values, out);
+}
+
 }  // namespace
 
 std::string scrub_pii(std::string_view text) {
@@ -5955,7 +5999,7 @@ std::string scrub_pii(std::string_view text) {
     for (std::size_t i = 0; i < std::size(literal_rules); ++i) {
         if (literal_rules[i](text, without_literals[i])) text = without_literals[i];
     }
-    std::string without_prose_before, without_prose_after, decoded_for_prose;
+    std::string without_prose_before, without_prose_after, without_prose_mark, decoded_for_prose;
     if (may_hold_prose_key_word(text)) {
         // (the rules read characters: decoded first when the text is not valid UTF-8)
         if (!utf8::is_valid(text)) {
@@ -5964,6 +6008,7 @@ std::string scrub_pii(std::string_view text) {
         }
         if (passwords_before_their_word(text, without_prose_before)) text = without_prose_before;
         if (passwords_after_their_word(text, without_prose_after)) text = without_prose_after;
+        if (passwords_after_a_mark(text, without_prose_mark)) text = without_prose_mark;
     }
     std::string without_thin;
     if (oracle_thin_passwords(text, without_thin)) text = without_thin;
