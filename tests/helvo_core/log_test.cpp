@@ -178,6 +178,13 @@ TEST(HeldLines, AValueOnALaterLineIsScrubbedWithItsName) {
     EXPECT_EQ(held_writes({"variable \"db_password\" {", "  type = string", "  default = \"Gizli-42\"", "}"}),
               (std::vector<std::string>{
                   "variable \"db_password\" {\n  type = string\n  default = \"[REDACTED-SECRET]\"", "}"}));
+    // An RSA key's private number in a tool's text dump: its hex lines, however many, below its name; the
+    // modulus's lines are written as they come.
+    EXPECT_EQ(held_writes({"modulus:", "    00:c4:1a:", "privateExponent:", "    4a:9f:12:", "    77:21",
+                           "publicExponent: 3 (0x3)"}),
+              (std::vector<std::string>{"modulus:", "    00:c4:1a:",
+                                        "privateExponent:\n    [REDACTED-SECRET]\n    [REDACTED-SECRET]\n"
+                                        "publicExponent: 3 (0x3)"}));
 
     std::vector<std::string> key = {"anahtar dosyası:", "-----BEGIN PRIVATE KEY-----"};
     for (int i = 0; i < 30; ++i)

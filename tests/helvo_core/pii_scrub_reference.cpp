@@ -701,9 +701,14 @@ std::vector<Rule> build_rules() {
          "${keep}[REDACTED-SECRET]"},
         // A string literal made a character array, Java's holder of a password: "x".toCharArray().
         {R"((?<keep>")[^"\\\r\n]++(?="\.toCharArray\(\)))", "${keep}[REDACTED-SECRET]"},
-        // The quoted third argument of a connection's constructor or a directory bind.
-        {R"((?<keep>(?<![A-Za-z0-9_])(?:PDO->__construct|new PDO|new mysqli|mysqli_connect|mysql_connect|ldap_bind))"
-         R"re([ \t]*+\((?:[ \t]*+(?>"[^"\r\n]*+"|'[^'\r\n]*+'|[^,()"'\r\n]++)[ \t]*+,){2}[ \t]*+(?<vq>["'])))re"
+        // The quoted argument in a password's place: the third of a connection's constructor, a driver's connect
+        // or a directory bind, the second of another driver's connect, a bind, a login or a credential.
+        {R"((?<keep>(?:(?<![A-Za-z0-9_])(?:PDO->__construct|new PDO|new mysqli|mysqli_connect|mysql_connect|ldap_bind)"
+         R"(|pymysql\.connect|mysql\.connector\.connect|DriverManager\.getConnection))"
+         R"re([ \t]*+\((?:[ \t]*+(?>"[^"\r\n]*+"|'[^'\r\n]*+'|[^,()"'\r\n]++)[ \t]*+,){2})re"
+         R"(|(?:(?<![A-Za-z0-9_])(?:cx_Oracle\.connect|HTTPBasicAuth|new NetworkCredential|simple_bind_s)|\.login))"
+         R"re([ \t]*+\((?:[ \t]*+(?>"[^"\r\n]*+"|'[^'\r\n]*+'|[^,()"'\r\n]++)[ \t]*+,){1}))re"
+         R"re([ \t]*+(?<vq>["'])))re"
          R"([^"'\r\n]++(?=\k<vq>))",
          "${keep}[REDACTED-SECRET]"},
         // An age secret key standing alone.
@@ -712,6 +717,20 @@ std::vector<Rule> build_rules() {
         {R"((?<keep>(?<![A-Za-z0-9.\-])(?:hooks\.slack\.com/services/[A-Za-z0-9]++/[A-Za-z0-9]++/)"
          R"(|api\.telegram\.org/bot[0-9]++:|discord\.com/api/webhooks/[0-9]++/|discordapp\.com/api/webhooks/[0-9]++/)))"
          R"([A-Za-z0-9_\-]++)",
+         "${keep}[REDACTED-SECRET]"},
+        // An RSA key's private numbers in a tool's text dump: a number on the name's line, or the lines of hex
+        // pairs below it, each after the one before.
+        {R"((?<keep>(?<![^\r\n])[ \t]*+(?:privateExponent|prime1|prime2|exponent1|exponent2|coefficient):[ \t]*+))"
+         R"((?:0x[0-9A-Fa-f]++|[0-9]++[ \t]++\(0x[0-9A-Fa-f]++\))(?=[ \t]*+(?:[\r\n]|$)))",
+         "${keep}[REDACTED-SECRET]"},
+        {R"((?<keep>(?:(?<![^\r\n])[ \t]*+(?:privateExponent|prime1|prime2|exponent1|exponent2|coefficient):)"
+         R"(|\G(?<=[0-9A-Fa-f:]))[ \t]*+(?:\r\n|\r|\n)[ \t]++))"
+         R"([0-9A-Fa-f]{2}(?::[0-9A-Fa-f]{2})*+:?(?=[ \t]*+(?:[\r\n]|$)))",
+         "${keep}[REDACTED-SECRET]"},
+        // The same paths on any host, the token long and of digits and letters.
+        {R"((?<keep>(?<=://)[A-Za-z0-9.\-]++(?::[0-9]++)?)"
+         R"((?:/services/[A-Za-z0-9]++/[A-Za-z0-9]++/|/api/webhooks/[0-9]++/|/bot[0-9]++:)))"
+         R"((?=[A-Za-z0-9_\-]{16})(?=[A-Za-z0-9_\-]*?[0-9])(?=[A-Za-z0-9_\-]*?[A-Za-z])[A-Za-z0-9_\-]++)",
          "${keep}[REDACTED-SECRET]"},
         // A password a clinician writes before the word for it in its "with" form: "Tr_2703 şifresiyle girdim".
         {defines +
@@ -727,6 +746,14 @@ std::vector<Rule> build_rules() {
                  R"((?:[ \t]++\p{{Ll}}++(?!%w)){{0,2}}[ \t]++){2}[^\s"',;}}\\]++)"
                  R"((?(<dk>)(?![ \t]++\p{{Ll}}++(?<=n[dt][ae]|n[dt][ae]n)(?!%w))))",
                  ascii_caseless("token"), ascii_caseless("anahtar"), password_shape()),
+         "${keep}[REDACTED-SECRET]"},
+        // A password written after the word for it and a mark: "şifre — Kartal21", "Şifre;Yakamoz81".
+        {defines +
+             fmt::format(
+                 R"((?<keep>(?<!\S)(?:(?&infl)|(?&stems)|{0}\p{{Ll}}*+)(?!%w)[ \t]*+)"
+                 R"((?:(?:\.\.\.|\x{{2026}}|\x{{2014}}|\x{{2013}}|(?<bar>\|)|;)[ \t]*+|(?<=[ \t])-[ \t]++)){1}[^\s"',;}}\\]++)"
+                 R"((?(<bar>)(?![ \t]*+\|)))",
+                 ascii_caseless("anahtar"), password_shape()),
          "${keep}[REDACTED-SECRET]"},
         // The password of an Oracle "thin" address: thin:user/password@host.
         {R"((?<keep>(?<![A-Za-z0-9_])[tT][hH][iI][nN]:[^ \t\r\n\f\x0b/@"':]++/)[^ \t\r\n\f\x0b/@"']++(?=@))",

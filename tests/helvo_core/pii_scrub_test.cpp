@@ -955,6 +955,14 @@ TEST(ScrubPii, TellingWhatHappenedToAPasswordKeepsTheSentence) {
 // word, a count, an error's code, a version) is left, and so is a sentence about a password that gives none.
 TEST(ScrubPii, PasswordsInAClinicianSentence) {
     const ScrubCase cases[] = {
+        {"a mark between the word and the password",
+         "şifre — Kartal21 (büyük K)\nŞifre – Edge2041\nŞifre… Edge2042\nşifre | Edge2043\nŞifre;Yakamoz81\n"
+         "anahtarı - Ak_9f8e7d6c",
+         "şifre — [REDACTED-SECRET] (büyük K)\nŞifre – [REDACTED-SECRET]\nŞifre… [REDACTED-SECRET]\n"
+         "şifre | [REDACTED-SECRET]\nŞifre;[REDACTED-SECRET]\nanahtarı - [REDACTED-SECRET]"},
+        {"a mark before words, a derived word, a date",
+         "Şifre - Kullanıcı ayarları\nşifreli | dosya2026x\nŞifre; 12.03.2026 değişti\nşifre-sıfırlama açık",
+         "Şifre - Kullanıcı ayarları\nşifreli | dosya2026x\nŞifre; 12.03.2026 değişti\nşifre-sıfırlama açık"},
         {"before the \"with\" form", "Tr_2703 şifresiyle girdim, hata verdi",
          "[REDACTED-SECRET] şifresiyle girdim, hata verdi"},
         {"before another \"with\" form, in capitals", "dün Kedi.77 PAROLAYLA girdim\nAbc123x jetonla",
@@ -1453,6 +1461,25 @@ TEST(ScrubPii, SecretsCodeAndRecordsGiveByPlaceOrShape) {
          "INSERT INTO users VALUES ('admin', 'x1')"},
         {"a connection given two arguments, a call named alike", R"(new mysqli($h, "u"); my_ldap_bind(a, b, "c"))",
          R"(new mysqli($h, "u"); my_ldap_bind(a, b, "c"))"},
+        {"drivers' connections, the password third",
+         "pymysql.connect('db.hastane.local', 'helvo', 'Pos2026!', 'lab'); mysql.connector.connect('db', 'helvo', "
+         "'Edge2034')\nDriverManager.getConnection(\"jdbc:postgresql://db/hbys\", \"helvo\", \"Pos2029\")",
+         "pymysql.connect('db.hastane.local', 'helvo', '[REDACTED-SECRET]', 'lab'); mysql.connector.connect('db', "
+         "'helvo', '[REDACTED-SECRET]')\nDriverManager.getConnection(\"jdbc:postgresql://db/hbys\", \"helvo\", "
+         "\"[REDACTED-SECRET]\")"},
+        {"logins, binds and credentials, the password second",
+         "cx_Oracle.connect('helvo', 'Pos2035', 'db/HASTANE') HTTPBasicAuth('api', 'Pos2034')\n"
+         "new NetworkCredential(\"lab\", \"Pos2042\", \"HASTANE\"); conn.simple_bind_s('cn=admin,dc=hastane', "
+         "'Pos2032')\nsmtp.login(\"lab@hastane.gov.tr\",\"Edge2035\") ftp.login(user, 'Pos2030')",
+         "cx_Oracle.connect('helvo', '[REDACTED-SECRET]', 'db/HASTANE') HTTPBasicAuth('api', '[REDACTED-SECRET]')\n"
+         "new NetworkCredential(\"lab\", \"[REDACTED-SECRET]\", \"HASTANE\"); "
+         "conn.simple_bind_s('cn=admin,dc=hastane', '[REDACTED-SECRET]')\n"
+         "smtp.login(\"[REDACTED-EMAIL]\",\"[REDACTED-SECRET]\") ftp.login(user, '[REDACTED-SECRET]')"},
+        {"a variable in the password's place, a login of one argument, a call inside another's password",
+         "ftp.login('transfer', pw); HTTPBasicAuth(user, os.environ[\"P\"]); session.login('lab'); "
+         "pymysql.connect(h, u, pw)",
+         "ftp.login('transfer', pw); HTTPBasicAuth(user, os.environ[\"P\"]); session.login('lab'); "
+         "pymysql.connect(h, u, pw)"},
         {".NET's RSA key: the private parts go, modulus and exponent stay",
          "<RSAKeyValue><Modulus>u1SU1LfVLPHC</Modulus><Exponent>AQAB</Exponent><P>7onLRnrq0Pp2804</P>"
          "<Q>Qq2804abcd</Q><DP>dp1</DP><DQ>dq1</DQ><InverseQ>iq1</InverseQ><D>Dpriv2804</D></RSAKeyValue>",
@@ -1462,6 +1489,20 @@ TEST(ScrubPii, SecretsCodeAndRecordsGiveByPlaceOrShape) {
         {"the parts on lines of their own", "  <Exponent>AQAB</Exponent>\n  <P>7onLRnrq</P>\n",
          "  <Exponent>AQAB</Exponent>\n  <P>[REDACTED-SECRET]</P>\n"},
         {"a paragraph of a page", "<P>Hasta kabul</P><Q>alinti</Q>", "<P>Hasta kabul</P><Q>alinti</Q>"},
+        {"a key's text dump: the private numbers go, the modulus and the public exponent stay",
+         "modulus:\n    00:c4:1a:9e:\n    77:21\npublicExponent: 3 (0x3)\n"
+         "privateExponent:\n    4a:9f:12:c7:8e:33:01:bb:\r\n    77:21:e0:9b:c4:5a:3f:66\nprime1:\n    00:f1:3c:8a\n"
+         "prime2: 0x00d7119a3c\nexponent1: 4721 (0x1271)\n  exponent2:  \n\t3e:55:a1:09:fc:82:d4:6b \n"
+         "coefficient: 0x5c1d9e7a3b2f4068a1c3e5f7",
+         "modulus:\n    00:c4:1a:9e:\n    77:21\npublicExponent: 3 (0x3)\n"
+         "privateExponent:\n    [REDACTED-SECRET]\r\n    [REDACTED-SECRET]\nprime1:\n    [REDACTED-SECRET]\n"
+         "prime2: [REDACTED-SECRET]\nexponent1: [REDACTED-SECRET]\n  exponent2:  \n\t[REDACTED-SECRET] \n"
+         "coefficient: [REDACTED-SECRET]"},
+        {"the same names in other text, a dump's lines after another line",
+         "coefficient: 0.85\nprime1: sayilar\nfit coefficient: 0x1f\nprime2:\nnot hex\n    4a:9f\n"
+         "exponent1:\n    4a:9f:1\n    77:21",
+         "coefficient: 0.85\nprime1: sayilar\nfit coefficient: 0x1f\nprime2:\nnot hex\n    4a:9f\n"
+         "exponent1:\n    4a:9f:1\n    77:21"},
         {"an age secret key alone", "AGE-SECRET-KEY-1QQ2808ABCDEFGHJKLMNPQRSTUVWXYZ023456789ACDEFGHJKLMNPQ",
          "[REDACTED-SECRET]"},
         {"its public half", "age1ql3z7hjy54pw3hyww5ayyfg7zqgvc7w3j2elw8zmrj2kg5sfn9aqmcac8p",
@@ -1474,6 +1515,18 @@ TEST(ScrubPii, SecretsCodeAndRecordsGiveByPlaceOrShape) {
          "POST https://discord.com/api/webhooks/1181/[REDACTED-SECRET]"},
         {"the service's other addresses", "https://hooks.slack.com/services/ ve https://api.telegram.org/bot",
          "https://hooks.slack.com/services/ ve https://api.telegram.org/bot"},
+        {"the same paths on another host",
+         "https://hooks.hastane.local/services/T0AAAAAAA/B0BBBBBBB/Edge2040qwertyuiopasdf\n"
+         "webhook: https://chat.hastane.local:8443/api/webhooks/112233445566/AbCdEfGhIjKlMnOpQrStUvWxYz0123456789\n"
+         "POST https://api.example-bot.org/bot123456789:AAHkq3Lm9Np4Qr6St8Uv0Wx3Yz5Ab7CdEf/sendMessage",
+         "https://hooks.hastane.local/services/T0AAAAAAA/B0BBBBBBB/[REDACTED-SECRET]\n"
+         "webhook: https://chat.hastane.local:8443/api/webhooks/[REDACTED-ID]/[REDACTED-SECRET]\n"
+         "POST https://api.example-bot.org/bot123456789:[REDACTED-SECRET]/sendMessage"},
+        {"a page's name, a short part or a path without a host in such a path",
+         "https://intranet.hastane.local/services/lab/v2/documentation_pages https://x.local/api/webhooks/12/"
+         "Ab12cd /services/T0A/B0B/Edge2040qwertyuiopasdf",
+         "https://intranet.hastane.local/services/lab/v2/documentation_pages https://x.local/api/webhooks/12/"
+         "Ab12cd /services/T0A/B0B/Edge2040qwertyuiopasdf"},
     };
     expect_scrubbed(cases);
 }

@@ -141,9 +141,11 @@
 //      (?<q>["']?)) then a quoted run to its quote or a word up to a blank, ";" or a quote, WORD a quoted run or a
 //      word without blanks or quotes, the words in either ASCII case (replaced_passwords)  -> keep, [REDACTED-SECRET]
 //   J. (?<keep>")[^"\\\r\n]++(?="\.toCharArray\(\)) (char_array_literals)                -> keep, [REDACTED-SECRET]
-//   V. the quoted third argument of PDO->__construct, new PDO, new mysqli, mysqli_connect, mysql_connect and
-//      ldap_bind (after no [A-Za-z0-9_]), the arguments before it quoted runs or runs without , ( ) or quotes
-//      (positional_call_passwords)                                              -> keep, [REDACTED-SECRET]
+//   V. the quoted argument in a password's place: the third of PDO->__construct, new PDO, new mysqli,
+//      mysqli_connect, mysql_connect, ldap_bind, pymysql.connect, mysql.connector.connect and
+//      DriverManager.getConnection, the second of cx_Oracle.connect, HTTPBasicAuth, new NetworkCredential,
+//      simple_bind_s and of a method ".login" (the others after no [A-Za-z0-9_]), the arguments before it quoted
+//      runs or runs without , ( ) or quotes (positional_call_passwords)          -> keep, [REDACTED-SECRET]
 //   I. the quoted value in the first row of INSERT INTO TABLE (COLUMNS) VALUES (…) in the place of a column named
 //      with a key word and its tail (after words of [A-Za-z0-9] each ending in "_", "." or "-"; one of the first
 //      sixteen columns, each a run of [A-Za-z0-9_.-] in "`", "\"" or "[ ]" or not), the values before it quoted runs
@@ -155,6 +157,14 @@
 //   WH. after no [A-Za-z0-9.-], hooks.slack.com/services/A/A/, api.telegram.org/botD:, discord(app)?.com/api/
 //      webhooks/D/ (A a run of [A-Za-z0-9], D of digits), then [A-Za-z0-9_-]++ (webhook_tokens)
 //                                                                                  -> keep, [REDACTED-SECRET]
+//   WG. the same paths on any host: (?<keep>(?<=://)[A-Za-z0-9.-]++(?::[0-9]++)?(?:/services/A/A/|/api/webhooks/D/|
+//      /botD:))(?=[A-Za-z0-9_-]{16})(?=[A-Za-z0-9_-]*?[0-9])(?=[A-Za-z0-9_-]*?[A-Za-z])[A-Za-z0-9_-]++, applied after
+//      RT (hosted_webhook_tokens)                                                  -> keep, [REDACTED-SECRET]
+//   RT. an RSA key's private numbers in a tool's text dump, NAME one of privateExponent prime1 prime2 exponent1
+//      exponent2 coefficient: (?<keep>(?<![^\r\n])[ \t]*+NAME:[ \t]*+)(?:0x[0-9A-Fa-f]++|[0-9]++[ \t]++\(0x[0-9A-Fa-f]++
+//      \))(?=[ \t]*+(?:[\r\n]|$)), and the lines of hex pairs below the name ending its line, each alone,
+//      (?<keep>(?:(?<![^\r\n])[ \t]*+NAME:|\G(?<=[0-9A-Fa-f:]))[ \t]*+(?:\r\n|\r|\n)[ \t]++)[0-9A-Fa-f]{2}(?::[0-9A-Fa-f]{2})*+
+//      :?(?=[ \t]*+(?:[\r\n]|$)) (rsa_text_private_parts)                                -> keep, [REDACTED-SECRET]
 //   Then a password a clinician writes in a sentence, W its shape (looks_like_a_password: six or more of
 //   [^\s"',;}\\], a digit and a letter, a small letter before a capital, or one of _#$@!%*&+=? between letters or
 //   digits; not opening with one of ([<{, no date or time, error's code "ORA-01017" or version "v2.1.0"):
@@ -165,6 +175,9 @@
 //      süresi dolmuş"); after a word starting with "anahtar", no W before blanks and a word of small letters ending
 //      in n[dt][ae]n?, whole (a record's number before a noun in the locative or ablative: "api anahtarımız
 //      P2026-0042 protokolünde yok") (passwords_after_their_word)                -> keep, [REDACTED-SECRET]
+//   PM. (?<keep>(?<!\S)(?:TK|anahtar\p{Ll}*+)(?!%w)(?:[ \t]*+MARK[ \t]*+|[ \t]++-[ \t]++))W, MARK one of ... … — – | ;
+//      (?(<bar>)(?![ \t]*+\|)), the bar captured as <bar> ("şifre — Kartal21",
+//      "Şifre;Yakamoz81") (passwords_after_a_mark)                                -> keep, [REDACTED-SECRET]
 //   O. an Oracle "thin" address's password: (?<![A-Za-z0-9_])thin:USER/ then the password up to "@", USER and the
 //      password without blanks, "/", "@" or quotes (USER without ":") (oracle_thin_passwords, before the scan)
 //                                                                                  -> thin:USER/[REDACTED-SECRET]
@@ -5529,16 +5542,34 @@ bool char_array_literals(std::string_view text, std::string& out) {
     return masked_values(text, values, out);
 }
 
-// The calls that take a password as their third argument: a database connection's constructor (as PHP prints it
-// in a stack trace, too) and a directory bind.
-constexpr std::string_view password_argument_calls[] = {"PDO->__construct", "new PDO",       "new mysqli",
-                                                        "mysqli_connect",   "mysql_connect", "ldap_bind"};
+// The calls that take a password by its place, and the arguments before it: a database connection's constructor
+// (as PHP prints it in a stack trace, too), a driver's connect, a directory bind, a client's login and an HTTP or
+// Windows credential. A name starting with "." is a method's, after any object.
+struct PasswordArgumentCall {
+    std::string_view name;
+    int before;  // the arguments before the password
+};
+constexpr PasswordArgumentCall password_argument_calls[] = {{"PDO->__construct", 2},
+                                                            {"new PDO", 2},
+                                                            {"new mysqli", 2},
+                                                            {"mysqli_connect", 2},
+                                                            {"mysql_connect", 2},
+                                                            {"ldap_bind", 2},
+                                                            {"pymysql.connect", 2},
+                                                            {"mysql.connector.connect", 2},
+                                                            {"DriverManager.getConnection", 2},
+                                                            {"cx_Oracle.connect", 1},
+                                                            {"HTTPBasicAuth", 1},
+                                                            {"new NetworkCredential", 1},
+                                                            {"simple_bind_s", 1},
+                                                            {".login", 1}};
 
-// Rule V: the quoted third argument of one of password_argument_calls (after no [A-Za-z0-9_]): "(" after blanks,
-// two arguments each a quoted run or a run without ",", brackets or quotes, each with blanks around and a ","
-// after; then the password, a quoted run without quotes or line breaks. False when there is none.
+// Rule V: the quoted argument in the password's place of one of password_argument_calls (after no [A-Za-z0-9_]
+// unless a method's): "(" after blanks, the arguments before it each a quoted run or a run without ",", brackets or
+// quotes, each with blanks around and a "," after; then the password, a quoted run without quotes or line breaks
+// (a variable names no password). False when there is none.
 bool positional_call_passwords(std::string_view text, std::string& out) {
-    std::vector<std::pair<std::size_t, std::size_t>> values;
+    std::vector<std::tuple<std::size_t, std::size_t, std::size_t>> calls;  // the call's start, the password's run
     const auto argument_end = [&](std::size_t pos) -> std::size_t {
         if (pos < text.size() && is_quote_byte(text[pos])) {
             std::size_t end = pos + 1;
@@ -5553,34 +5584,35 @@ bool positional_call_passwords(std::string_view text, std::string& out) {
         return end > pos ? end : std::string_view::npos;
     };
     if (text.find('(') == std::string_view::npos) return false;
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        if ((text[at] != 'P' && text[at] != 'n' && text[at] != 'm' && text[at] != 'l') ||
-            (at > 0 && is_identifier_byte(text[at - 1]))) {
-            continue;
-        }
-        const auto call = std::ranges::find_if(
-            password_argument_calls, [&](std::string_view name) { return text.substr(at).starts_with(name); });
-        if (call == std::end(password_argument_calls)) continue;
-        std::size_t pos = past_blanks(text, at + call->size());
-        if (pos == text.size() || text[pos] != '(') continue;
-        ++pos;
-        bool two = true;
-        for (int k = 0; k < 2 && two; ++k) {
-            const std::size_t end = argument_end(past_blanks(text, pos));
-            if (end == std::string_view::npos) {
-                two = false;
-                break;
-            }
-            pos = past_blanks(text, end);
-            two = pos < text.size() && text[pos] == ',';
+    for (const PasswordArgumentCall& call : password_argument_calls) {
+        for (std::size_t at = text.find(call.name); at != std::string_view::npos; at = text.find(call.name, at + 1)) {
+            if (call.name[0] != '.' && at > 0 && is_identifier_byte(text[at - 1])) continue;
+            std::size_t pos = past_blanks(text, at + call.name.size());
+            if (pos == text.size() || text[pos] != '(') continue;
             ++pos;
+            bool placed = true;
+            for (int k = 0; k < call.before && placed; ++k) {
+                const std::size_t end = argument_end(past_blanks(text, pos));
+                if (end == std::string_view::npos) {
+                    placed = false;
+                    break;
+                }
+                pos = past_blanks(text, end);
+                placed = pos < text.size() && text[pos] == ',';
+                ++pos;
+            }
+            if (!placed) continue;
+            const std::size_t open = past_blanks(text, pos);
+            const std::size_t end = quoted_run_end(text, open);
+            if (end == std::string_view::npos) continue;
+            calls.emplace_back(at, open + 1, end);
         }
-        if (!two) continue;
-        const std::size_t open = past_blanks(text, pos);
-        const std::size_t end = quoted_run_end(text, open);
-        if (end == std::string_view::npos) continue;
-        values.emplace_back(open + 1, end);
-        at = end;
+    }
+    // (read from the left, a call starting inside the one before is that one's)
+    std::ranges::sort(calls);
+    std::vector<std::pair<std::size_t, std::size_t>> values;
+    for (const auto& [at, start, end] : calls) {
+        if (values.empty() || at >= values.back().second) values.emplace_back(start, end);
     }
     return masked_values(text, values, out);
 }
@@ -5713,6 +5745,80 @@ bool rsa_private_parts(std::string_view text, std::string& out) {
     return masked_values(text, values, out);
 }
 
+// The private numbers of an RSA key as a tool's text dump names them, each at a line's start.
+constexpr std::string_view rsa_text_private_names[] = {
+    "privateExponent:", "prime1:", "prime2:", "exponent1:", "exponent2:", "coefficient:"};
+
+// Rule RT: the private numbers of an RSA key in a tool's text dump: after one of rsa_text_private_names at a line's
+// start (after blanks) and blanks, a number ending its line, 0x and hex digits or decimal digits and their hex form
+// "N (0xH)"; or, the name ending its line, the lines below it each of hex pairs joined by ":" (a ":" after the last
+// or not) after blanks, to the first line of another shape. The modulus and public exponent stay. False when there
+// is none.
+bool rsa_text_private_parts(std::string_view text, std::string& out) {
+    const auto is_hex = [](char c) { return is_ascii_digit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); };
+    const auto hex_run_end = [&](std::size_t pos) {
+        while (pos < text.size() && is_hex(text[pos])) ++pos;
+        return pos;
+    };
+    const auto ends_line = [&](std::size_t pos) {
+        pos = past_blanks(text, pos);
+        return pos == text.size() || text[pos] == '\r' || text[pos] == '\n';
+    };
+    // The end of a number written on the name's line at `pos`, npos when there is none.
+    const auto number_end = [&](std::size_t pos) -> std::size_t {
+        if (text.substr(pos).starts_with("0x")) {
+            const std::size_t end = hex_run_end(pos + 2);
+            if (end > pos + 2 && ends_line(end)) return end;
+        }
+        std::size_t end = pos;
+        while (end < text.size() && is_ascii_digit(text[end])) ++end;
+        if (end == pos) return std::string_view::npos;
+        const std::size_t open = past_blanks(text, end);
+        if (open == end || !text.substr(open).starts_with("(0x")) return std::string_view::npos;
+        end = hex_run_end(open + 3);
+        if (end == open + 3 || end == text.size() || text[end] != ')' || !ends_line(end + 1)) {
+            return std::string_view::npos;
+        }
+        return end + 1;
+    };
+    // The end of a line's hex pairs at `pos`, npos when the line holds something else.
+    const auto hex_line_end = [&](std::size_t pos) -> std::size_t {
+        for (;;) {
+            if (pos + 1 >= text.size() || !is_hex(text[pos]) || !is_hex(text[pos + 1])) return std::string_view::npos;
+            pos += 2;
+            if (pos == text.size() || text[pos] != ':') break;
+            ++pos;
+            if (pos + 1 >= text.size() || !is_hex(text[pos]) || !is_hex(text[pos + 1])) break;
+        }
+        return ends_line(pos) ? pos : std::string_view::npos;
+    };
+    std::vector<std::pair<std::size_t, std::size_t>> values;
+    for (std::string_view name : rsa_text_private_names) {
+        for (std::size_t at = text.find(name); at != std::string_view::npos; at = text.find(name, at + 1)) {
+            std::size_t line = at;
+            while (line > 0 && is_blank(text[line - 1])) --line;
+            if (line > 0 && text[line - 1] != '\r' && text[line - 1] != '\n') continue;
+            std::size_t pos = past_blanks(text, at + name.size());
+            if (pos < text.size() && text[pos] != '\r' && text[pos] != '\n') {
+                const std::size_t end = number_end(pos);
+                if (end != std::string_view::npos) values.emplace_back(pos, end);
+                continue;
+            }
+            while (pos < text.size()) {
+                pos += text.substr(pos).starts_with("\r\n") ? 2 : 1;
+                const std::size_t start = past_blanks(text, pos);
+                if (start == pos) break;
+                const std::size_t end = hex_line_end(start);
+                if (end == std::string_view::npos) break;
+                values.emplace_back(start, end);
+                pos = past_blanks(text, end);
+            }
+        }
+    }
+    std::ranges::sort(values);
+    return masked_values(text, values, out);
+}
+
 // Rule AG: an age secret key standing alone, AGE-SECRET-KEY-1 and its Bech32 body in capitals (after no
 // [A-Za-z0-9_-]), all of it. False when there is none.
 bool age_secret_keys(std::string_view text, std::string& out) {
@@ -5773,6 +5879,52 @@ bool webhook_tokens(std::string_view text, std::string& out) {
         if (end == pos) continue;
         values.emplace_back(pos, end);
         at = end - 1;
+    }
+    return masked_values(text, values, out);
+}
+
+// Rule WG: the token a webhook's or bot's address carries in its path on any host, as the chat services lay it out
+// on their own: after "://", a host of [A-Za-z0-9.-] and a port or none, then /services/A/A/, /api/webhooks/D/ or
+// /botD: (A a run of [A-Za-z0-9], D of digits), a run of [A-Za-z0-9_-] of sixteen or more holding a digit and a
+// letter (a page's name in such a path is none). False when there is none.
+bool hosted_webhook_tokens(std::string_view text, std::string& out) {
+    std::vector<std::pair<std::size_t, std::size_t>> values;
+    const auto run_end = [&](std::size_t pos, auto&& in_run) {
+        while (pos < text.size() && in_run(text[pos])) ++pos;
+        return pos;
+    };
+    const auto is_alnum = [](char c) { return is_ascii_letter(c) || is_ascii_digit(c); };
+    for (std::size_t at = text.find("://"); at != std::string_view::npos; at = text.find("://", at + 1)) {
+        const std::size_t host = at + 3;
+        std::size_t pos = run_end(host, [&](char c) { return is_alnum(c) || c == '.' || c == '-'; });
+        if (pos == host) continue;
+        if (pos < text.size() && text[pos] == ':') {
+            const std::size_t port = run_end(pos + 1, is_ascii_digit);
+            if (port > pos + 1) pos = port;
+        }
+        const std::string_view path = text.substr(pos);
+        std::size_t token = std::string_view::npos;
+        if (path.starts_with("/services/")) {
+            std::size_t part = pos + 10;
+            for (int k = 0; k < 2 && part != std::string_view::npos; ++k) {
+                const std::size_t end = run_end(part, is_alnum);
+                part = end > part && end < text.size() && text[end] == '/' ? end + 1 : std::string_view::npos;
+            }
+            token = part;
+        } else if (path.starts_with("/api/webhooks/") || path.starts_with("/bot")) {
+            const bool bot = path.starts_with("/bot");
+            const std::size_t digits = pos + (bot ? 4 : 14);
+            const std::size_t end = run_end(digits, is_ascii_digit);
+            if (end > digits && end < text.size() && text[end] == (bot ? ':' : '/')) token = end + 1;
+        }
+        if (token == std::string_view::npos) continue;
+        const std::size_t end = run_end(token, is_base64url_byte);
+        const std::string_view run = text.substr(token, end - token);
+        if (run.size() < 16 || std::ranges::none_of(run, is_ascii_digit) ||
+            std::ranges::none_of(run, is_ascii_letter)) {
+            continue;
+        }
+        values.emplace_back(token, end);
     }
     return masked_values(text, values, out);
 }
@@ -5914,6 +6066,47 @@ bool passwords_after_their_word(std::string_view text, std::string& out) {
     return masked_values(text, values, out);
 }
 
+// The marks a clinician sets between the word for a password and the password: a dash, an ellipsis, a bar, ";".
+constexpr std::string_view prose_value_marks[] = {"...", "\u2026", "\u2014", "\u2013", "-", "|", ";"};
+
+// Rule PM: a password written after the word for it and a mark ("şifre — Kartal21", "Şifre;Yakamoz81",
+// "şifre | X"): after white space or the text's start, a word that names_a_password_in_prose (its run of word
+// characters whole), blanks or none, one of prose_value_marks, blanks or none (blanks on both sides of "-"), then a
+// run of password characters that looks_like_a_password, after "|" no other "|" after blanks (a table's cell); just
+// that run goes. False when there is none.
+bool passwords_after_a_mark(std::string_view text, std::string& out) {
+    std::vector<std::pair<std::size_t, std::size_t>> values;
+    for (std::size_t start = 0; start < text.size();) {
+        const Decoded d = decode_at(text, start);
+        if (is_space(d.cp) || (start > 0 && !is_space(decode_at(text, char_start_before(text, start)).cp))) {
+            start += d.length;
+            continue;
+        }
+        std::size_t end = start;
+        while (end < text.size() && is_word(decode_at(text, end).cp)) end += decode_at(text, end).length;
+        if (end == start || !names_a_password_in_prose(text, start, end)) {
+            start = std::max(end, start + d.length);
+            continue;
+        }
+        std::size_t pos = past_blanks(text, end);
+        const auto mark = std::ranges::find_if(prose_value_marks,
+                                               [&](std::string_view m) { return text.substr(pos).starts_with(m); });
+        start = end;
+        if (mark == std::end(prose_value_marks)) continue;
+        // (a dash glued to the word joins a longer name: "parola-2=x")
+        if (*mark == "-" && (pos == end || past_blanks(text, pos + 1) == pos + 1)) continue;
+        pos = past_blanks(text, pos + mark->size());
+        const std::size_t value_end = prose_token_end(text, pos);
+        if (value_end == pos || !looks_like_a_password(text, pos, value_end)) continue;
+        // (a bar closed after the value is a table's cell: "| sifre | varchar(64) |")
+        const std::size_t after = past_blanks(text, value_end);
+        if (*mark == "|" && after < text.size() && text[after] == '|') continue;
+        values.emplace_back(pos, value_end);
+        start = value_end;
+    }
+    return masked_values(text, values, out);
+}
+
 }  // namespace
 
 std::string scrub_pii(std::string_view text) {
@@ -5986,14 +6179,14 @@ std::string scrub_pii(std::string_view text) {
         }
         if (settings_rules[i](text, without_settings[i])) text = without_settings[i];
     }
-    std::array<std::string, 7> without_literals;
+    std::array<std::string, 9> without_literals;
     constexpr bool (*literal_rules[])(std::string_view, std::string&) = {
         replaced_passwords, char_array_literals, positional_call_passwords, insert_statement_values, rsa_private_parts,
-        age_secret_keys,    webhook_tokens};
+        age_secret_keys,    webhook_tokens,      rsa_text_private_parts,    hosted_webhook_tokens};
     for (std::size_t i = 0; i < std::size(literal_rules); ++i) {
         if (literal_rules[i](text, without_literals[i])) text = without_literals[i];
     }
-    std::string without_prose_before, without_prose_after, decoded_for_prose;
+    std::string without_prose_before, without_prose_after, without_prose_mark, decoded_for_prose;
     if (may_hold_prose_key_word(text)) {
         // (the rules read characters: decoded first when the text is not valid UTF-8)
         if (!utf8::is_valid(text)) {
@@ -6002,6 +6195,7 @@ std::string scrub_pii(std::string_view text) {
         }
         if (passwords_before_their_word(text, without_prose_before)) text = without_prose_before;
         if (passwords_after_their_word(text, without_prose_after)) text = without_prose_after;
+        if (passwords_after_a_mark(text, without_prose_mark)) text = without_prose_mark;
     }
     std::string without_thin;
     if (oracle_thin_passwords(text, without_thin)) text = without_thin;
@@ -6066,6 +6260,13 @@ bool awaits_secret_value(std::string_view line) {
         if (line.find(quotes) != std::string_view::npos && taken(std::string(value) + std::string(quotes))) return true;
     }
     if (line.find("variable") != std::string_view::npos && taken("default = \"Xq1=Yq2Zq3\"")) return true;
+    // (an RSA key's private number in a tool's text dump, its hex lines below its name)
+    if (std::ranges::any_of(rsa_text_private_names,
+                            [&](std::string_view name) { return line.find(name) != std::string_view::npos; })) {
+        std::string text(line);
+        text += "\n    0a:1b";
+        if (!scrub_pii(text).ends_with("0a:1b")) return true;
+    }
     // (a block of YAML below its name, indented deeper than the name's line)
     if (find_byte<'|', '>'>(line, 0) == std::string_view::npos) return false;
     std::string indent(line.substr(0, std::min(line.find_first_not_of(" \t"), line.size())));
