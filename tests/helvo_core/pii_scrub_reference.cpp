@@ -693,6 +693,14 @@ std::vector<Rule> build_rules() {
          R"(|api\.telegram\.org/bot[0-9]++:|discord\.com/api/webhooks/[0-9]++/|discordapp\.com/api/webhooks/[0-9]++/)))"
          R"([A-Za-z0-9_\-]++)",
          "${keep}[REDACTED-SECRET]"},
+        // A key-value store's AUTH command, typed alone on its line (after a prompt or not) and as its MONITOR
+        // prints it: the last of its one or two arguments.
+        {R"((?<keep>(?<![^\r\n])[ \t]*+(?:[^ \t\r\n]*>[ \t]++)?AUTH(?:[ \t]++[^ \t\r\n]++)?[ \t]++))"
+         R"([^ \t\r\n]++(?=[ \t]*+(?:[\r\n]|$)))",
+         "${keep}[REDACTED-SECRET]"},
+        {R"((?<keep>\][ \t]++")" + ascii_caseless("auth") +
+             R"("(?:[ \t]++"[^"\r\n]*+")?[ \t]++")[^"\r\n]++(?="[ \t]*+(?:[\r\n]|$)))",
+         "${keep}[REDACTED-SECRET]"},
         // A password a clinician writes before the word for it in its "with" form: "Tr_2703 şifresiyle girdim".
         {defines +
              fmt::format(R"((?<!\S){0}[^\s"',;}}\\]++(?=[ \t]++(?&infl)(?<=[lL][eEaA])(?!%w)))", password_shape()),

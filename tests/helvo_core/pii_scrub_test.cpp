@@ -1418,6 +1418,25 @@ TEST(ScrubPii, SecretsCodeAndRecordsGiveByPlaceOrShape) {
     expect_scrubbed(cases);
 }
 
+TEST(ScrubPii, SecretsToolsPrintInTheirOwnForms) {
+    const ScrubCase cases[] = {
+        {"a key-value store's AUTH typed, with a user, after a prompt",
+         "AUTH Redis_Auth526\nAUTH default Redis_Auth527  \r\n127.0.0.1:6379> AUTH lis Redis_528",
+         "AUTH [REDACTED-SECRET]\nAUTH default [REDACTED-SECRET]  \r\n127.0.0.1:6379> AUTH lis [REDACTED-SECRET]"},
+        {"AUTH as its MONITOR prints it",
+         "1702800000.123456 [0 10.0.0.5:51234] \"AUTH\" \"Redis_Mon508\"\n"
+         "1702800001.5 [0 lua] \"auth\" \"lis\" \"Redis Mon 509\"",
+         "[REDACTED-ID].[REDACTED-ID] [0 10.0.0.5:[REDACTED-ID]] \"AUTH\" \"[REDACTED-SECRET]\"\n"
+         "[REDACTED-ID].5 [0 lua] \"auth\" \"lis\" \"[REDACTED-SECRET]\""},
+        {"AUTH in a sentence, with more words, or its reply",
+         "AUTH failed for user lis\nKomut AUTH x\n(error) ERR AUTH called without any password given\n"
+         "[0 lua] \"AUTH\" \"a\" \"b\" \"c\"\n[0 lua] \"AUTH\" \"\"",
+         "AUTH failed for user lis\nKomut AUTH x\n(error) ERR AUTH called without any password given\n"
+         "[0 lua] \"AUTH\" \"a\" \"b\" \"c\"\n[0 lua] \"AUTH\" \"\""},
+    };
+    expect_scrubbed(cases);
+}
+
 // JSON inside a JSON string (a request body logged as text): the quotes around the key word and the value are
 // escaped, once or at every level of nesting; the escaping backslashes stay, the value goes whole.
 TEST(ScrubPii, SecretsBehindEscapedQuotes) {

@@ -155,6 +155,12 @@
 //   WH. after no [A-Za-z0-9.-], hooks.slack.com/services/A/A/, api.telegram.org/botD:, discord(app)?.com/api/
 //      webhooks/D/ (A a run of [A-Za-z0-9], D of digits), then [A-Za-z0-9_-]++ (webhook_tokens)
 //                                                                                  -> keep, [REDACTED-SECRET]
+//   Then, one after the other (before the scan), secrets tools print in their own forms:
+//   RA. a key-value store's AUTH command, typed (alone on its line after blanks and a prompt ending in ">") and as
+//      its MONITOR prints it (after "]" and blanks, the name quoted in either ASCII case), its last argument:
+//      (?<keep>(?<![^\r\n])[ \t]*+(?:[^ \t\r\n]*>[ \t]++)?AUTH(?:[ \t]++[^ \t\r\n]++)?[ \t]++)[^ \t\r\n]++(?=[ \t]*+EOL),
+//      (?<keep>\][ \t]++"(?i:auth)"(?:[ \t]++"[^"\r\n]*+")?[ \t]++")[^"\r\n]++(?="[ \t]*+EOL) (store_auth_commands)
+//                                                                                  -> keep, [REDACTED-SECRET]
 //   Then a password a clinician writes in a sentence, W its shape (looks_like_a_password: six or more of
 //   [^\s"',;}\\], a digit and a letter, a small letter before a capital, or one of _#$@!%*&+=? between letters or
 //   digits; not opening with one of ([<{, no date or time, error's code "ORA-01017" or version "v2.1.0"):
@@ -5590,6 +5596,86 @@ bool webhook_tokens(std::string_view text, std::string& out) {
     return masked_values(text, values, out);
 }
 
+// ---- Secrets tools print in their own forms (each a rule of its own, one after the other, before the scan)
+
+using ValueSpans = std::vector<std::pair<std::size_t, std::size_t>>;
+
+// Calls `each(line, offset)` for each line of `text` (without its line break; "\r" and "\n" both end a line).
+template <class Each>
+void for_each_line(std::string_view text, Each each) {
+    for (std::size_t line_start = 0; line_start <= text.size();) {
+        std::size_t line_end = text.find_first_of("\r\n", line_start);
+        if (line_end == std::string_view::npos) line_end = text.size();
+        each(text.substr(line_start, line_end - line_start), line_start);
+        line_start = line_end + 1;
+    }
+}
+
+// The end of the run of blanks at `at` in `s`, and of the run of other characters.
+std::size_t blanks_end(std::string_view s, std::size_t at) {
+    while (at < s.size() && is_blank(s[at])) ++at;
+    return at;
+}
+std::size_t non_blanks_end(std::string_view s, std::size_t at) {
+    while (at < s.size() && !is_blank(s[at])) ++at;
+    return at;
+}
+
+// Rule RA: a key-value store's AUTH command, as typed (a line holding only it, after blanks and a prompt ending in
+// ">": "AUTH x", "AUTH user x", "127.0.0.1:6379> AUTH x") and as its MONITOR prints it (after "]" and blanks, the
+// command's name quoted in either ASCII case, one or two quoted arguments ending the line): the last argument.
+// (?<keep>(?<![^\r\n])[ \t]*+(?:[^ \t\r\n]*>[ \t]++)?AUTH(?:[ \t]++[^ \t\r\n]++)?[ \t]++)[^ \t\r\n]++(?=[ \t]*+EOL)
+// (?<keep>\][ \t]++"(?i:auth)"(?:[ \t]++"[^"\r\n]*+")?[ \t]++")[^"\r\n]++(?="[ \t]*+EOL)
+bool store_auth_commands(std::string_view text, std::string& out) {
+    if (!holds_ascii_caseless(text, "auth")) return false;
+    ValueSpans values;
+    for_each_line(text, [&](std::string_view line, std::size_t offset) {
+        // typed: the command and its one or two words alone on the line
+        std::size_t at = blanks_end(line, 0);
+        std::size_t end = non_blanks_end(line, at);
+        if (end > at && line[end - 1] == '>' && end < line.size()) {
+            at = blanks_end(line, end);
+            end = non_blanks_end(line, at);
+        }
+        if (line.substr(at, end - at) == "AUTH") {
+            std::array<std::pair<std::size_t, std::size_t>, 3> words{};
+            std::size_t count = 0;
+            for (std::size_t word = blanks_end(line, end); word < line.size() && count < 3;
+                 word = blanks_end(line, words[count - 1].second)) {
+                words[count++] = {word, non_blanks_end(line, word)};
+            }
+            if ((count == 1 || count == 2) && blanks_end(line, words[count - 1].second) == line.size()) {
+                values.emplace_back(offset + words[count - 1].first, offset + words[count - 1].second);
+                return;
+            }
+        }
+        // as printed by MONITOR
+        for (std::size_t quote = line.find('"'); quote != std::string_view::npos; quote = line.find('"', quote + 1)) {
+            if (!equals_ascii_caseless(line, quote, "\"auth\"")) continue;
+            std::size_t before = quote;
+            while (before > 0 && is_blank(line[before - 1])) --before;
+            if (before == quote || before == 0 || line[before - 1] != ']') continue;
+            std::array<std::pair<std::size_t, std::size_t>, 3> args{};
+            std::size_t count = 0;
+            std::size_t pos = quote + 6;
+            while (count < 3) {
+                const std::size_t open = blanks_end(line, pos);
+                if (open == pos || open == line.size() || line[open] != '"') break;
+                const std::size_t close = line.find('"', open + 1);
+                if (close == std::string_view::npos) break;
+                args[count++] = {open + 1, close};
+                pos = close + 1;
+            }
+            if ((count == 1 || count == 2) && blanks_end(line, pos) == line.size() &&
+                args[count - 1].second > args[count - 1].first) {
+                values.emplace_back(offset + args[count - 1].first, offset + args[count - 1].second);
+                return;
+            }
+        }
+    });
+    return masked_values(text, values, out);
+}
+
 // Whether `text` may hold a word rules PB and PA read: each of them holds one of "fre", "rola", "eton", "lirte",
 // "pin", "htar" or "oken" in either ASCII case (a cheap test before the text is cut into words).
 bool may_hold_prose_key_word(std::string_view text) {
@@ -5805,6 +5891,11 @@ std::string scrub_pii(std::string_view text) {
         age_secret_keys,    webhook_tokens};
     for (std::size_t i = 0; i < std::size(literal_rules); ++i) {
         if (literal_rules[i](text, without_literals[i])) text = without_literals[i];
+    }
+    constexpr bool (*printed_form_rules[])(std::string_view, std::string&) = {store_auth_commands};
+    std::array<std::string, std::size(printed_form_rules)> without_printed_forms;
+    for (std::size_t i = 0; i < std::size(printed_form_rules); ++i) {
+        if (printed_form_rules[i](text, without_printed_forms[i])) text = without_printed_forms[i];
     }
     std::string without_prose_before, without_prose_after, decoded_for_prose;
     if (may_hold_prose_key_word(text)) {
