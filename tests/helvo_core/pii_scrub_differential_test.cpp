@@ -611,6 +611,8 @@ private:
                                       "Private-Lines: 2\nPpk+/Short==",
                                       "Private-Lines:1 \r\nab\r\ncd",
                                       "Private-Lines: x",
+                                      ": PSK \"",
+                                      ": XAUTH ",
                                       "AUTH",
                                       "6379> AUTH",
                                       "] \"AUTH\" \"",

@@ -701,6 +701,10 @@ std::vector<Rule> build_rules() {
         {R"((?<keep>\][ \t]++")" + ascii_caseless("auth") +
              R"("(?:[ \t]++"[^"\r\n]*+")?[ \t]++")[^"\r\n]++(?="[ \t]*+(?:[\r\n]|$)))",
          "${keep}[REDACTED-SECRET]"},
+        // An IPsec secrets file's secret after ": PSK" (or EAP, XAUTH): quoted, or a word.
+        {R"((?<keep>(?<![^ \t\r\n]):[ \t]++(?:PSK|EAP|XAUTH)[ \t]++")[^"\r\n]++)", "${keep}[REDACTED-SECRET]"},
+        {R"((?<keep>(?<![^ \t\r\n]):[ \t]++(?:PSK|EAP|XAUTH)[ \t]++)(?=[^": \t\r\n])[^ \t\r\n]++)",
+         "${keep}[REDACTED-SECRET]"},
         // A password a clinician writes before the word for it in its "with" form: "Tr_2703 şifresiyle girdim".
         {defines +
              fmt::format(R"((?<!\S){0}[^\s"',;}}\\]++(?=[ \t]++(?&infl)(?<=[lL][eEaA])(?!%w)))", password_shape()),

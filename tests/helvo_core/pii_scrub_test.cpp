@@ -1433,6 +1433,13 @@ TEST(ScrubPii, SecretsToolsPrintInTheirOwnForms) {
          "[0 lua] \"AUTH\" \"a\" \"b\" \"c\"\n[0 lua] \"AUTH\" \"\"",
          "AUTH failed for user lis\nKomut AUTH x\n(error) ERR AUTH called without any password given\n"
          "[0 lua] \"AUTH\" \"a\" \"b\" \"c\"\n[0 lua] \"AUTH\" \"\""},
+        {"an IPsec secrets file's pre-shared keys and passwords",
+         ": PSK \"Vpn_2158\"\n10.1.1.1 %any : PSK 0sVnBuXzIxNTk=\r\nayse : XAUTH \"Vpn 2160\" : EAP \"x",
+         ": PSK \"[REDACTED-SECRET]\"\n10.1.1.1 %any : PSK [REDACTED-SECRET]\r\nayse : XAUTH \"[REDACTED-SECRET]\" : "
+         "EAP \"[REDACTED-SECRET]"},
+        {"a key file's line, an empty secret, the word in a sentence, a mark where the secret stands",
+         ": RSA lis.pem\n: PSK \"\"\nKind: PSK is set\nDurum:PSK yok\n: XAUTH  : PSK \" ",
+         ": RSA lis.pem\n: PSK \"\"\nKind: PSK is set\nDurum:PSK yok\n: XAUTH  : [REDACTED-SECRET]"},
     };
     expect_scrubbed(cases);
 }

@@ -161,6 +161,10 @@
 //      (?<keep>(?<![^\r\n])[ \t]*+(?:[^ \t\r\n]*>[ \t]++)?AUTH(?:[ \t]++[^ \t\r\n]++)?[ \t]++)[^ \t\r\n]++(?=[ \t]*+EOL),
 //      (?<keep>\][ \t]++"(?i:auth)"(?:[ \t]++"[^"\r\n]*+")?[ \t]++")[^"\r\n]++(?="[ \t]*+EOL) (store_auth_commands)
 //                                                                                  -> keep, [REDACTED-SECRET]
+//   IP. an IPsec secrets file's secret after ": PSK", ": EAP" or ": XAUTH" (after a blank or a line's start): a
+//      quoted run to its quote or EOL, or a word (ipsec_secret_lines)
+//      (?<keep>(?<![^ \t\r\n]):[ \t]++(?:PSK|EAP|XAUTH)[ \t]++")[^"\r\n]++, then
+//      (?<keep>(?<![^ \t\r\n]):[ \t]++(?:PSK|EAP|XAUTH)[ \t]++)(?=[^": \t\r\n])[^ \t\r\n]++ -> keep, [REDACTED-SECRET]
 //   Then a password a clinician writes in a sentence, W its shape (looks_like_a_password: six or more of
 //   [^\s"',;}\\], a digit and a letter, a small letter before a capital, or one of _#$@!%*&+=? between letters or
 //   digits; not opening with one of ([<{, no date or time, error's code "ORA-01017" or version "v2.1.0"):
@@ -5676,6 +5680,37 @@ bool store_auth_commands(std::string_view text, std::string& out) {
     return masked_values(text, values, out);
 }
 
+// Rule IP: the secret of an IPsec secrets file's line, "[SELECTORS] : PSK \"x\"" (and the EAP and XAUTH kinds, whose
+// secret is a password), the ":" after a blank or at a line's start: a quoted run to its quote or the line's end, or a
+// word not starting with ":" (the next secret's mark).
+bool ipsec_secret_lines(std::string_view text, std::string& out) {
+    if (text.find(": ") == std::string_view::npos && text.find(":\t") == std::string_view::npos) return false;
+    ValueSpans values;
+    for_each_line(text, [&](std::string_view line, std::size_t offset) {
+        for (std::size_t colon = line.find(':'); colon != std::string_view::npos; colon = line.find(':', colon + 1)) {
+            if (colon > 0 && !is_blank(line[colon - 1])) continue;
+            const std::size_t kind = blanks_end(line, colon + 1);
+            const std::size_t kind_end = non_blanks_end(line, kind);
+            const std::string_view word = line.substr(kind, kind_end - kind);
+            if (kind == colon + 1 || (word != "PSK" && word != "EAP" && word != "XAUTH")) continue;
+            const std::size_t value = blanks_end(line, kind_end);
+            if (value == kind_end || value == line.size() || line[value] == ':') continue;
+            std::size_t start = value;
+            std::size_t end = 0;
+            if (line[value] == '"') {
+                start = value + 1;
+                end = std::min(line.find('"', start), line.size());
+            } else {
+                end = non_blanks_end(line, value);
+            }
+            if (end == start) continue;
+            values.emplace_back(offset + start, offset + end);
+            colon = end - 1;
+        }
+    });
+    return masked_values(text, values, out);
+}
+
 // Whether `text` may hold a word rules PB and PA read: each of them holds one of "fre", "rola", "eton", "lirte",
 // "pin", "htar" or "oken" in either ASCII case (a cheap test before the text is cut into words).
 bool may_hold_prose_key_word(std::string_view text) {
@@ -5892,7 +5927,7 @@ std::string scrub_pii(std::string_view text) {
     for (std::size_t i = 0; i < std::size(literal_rules); ++i) {
         if (literal_rules[i](text, without_literals[i])) text = without_literals[i];
     }
-    constexpr bool (*printed_form_rules[])(std::string_view, std::string&) = {store_auth_commands};
+    constexpr bool (*printed_form_rules[])(std::string_view, std::string&) = {store_auth_commands, ipsec_secret_lines};
     std::array<std::string, std::size(printed_form_rules)> without_printed_forms;
     for (std::size_t i = 0; i < std::size(printed_form_rules); ++i) {
         if (printed_form_rules[i](text, without_printed_forms[i])) text = without_printed_forms[i];
