@@ -611,6 +611,7 @@ private:
                                       "Private-Lines: 2\nPpk+/Short==",
                                       "Private-Lines:1 \r\nab\r\ncd",
                                       "Private-Lines: x",
+                                      "snmp-server community",
                                       ": PSK \"",
                                       ": XAUTH ",
                                       "AUTH",

@@ -705,6 +705,10 @@ std::vector<Rule> build_rules() {
         {R"((?<keep>(?<![^ \t\r\n]):[ \t]++(?:PSK|EAP|XAUTH)[ \t]++")[^"\r\n]++)", "${keep}[REDACTED-SECRET]"},
         {R"((?<keep>(?<![^ \t\r\n]):[ \t]++(?:PSK|EAP|XAUTH)[ \t]++)(?=[^": \t\r\n])[^ \t\r\n]++)",
          "${keep}[REDACTED-SECRET]"},
+        // A router's SNMP community: "snmp-server community x RO".
+        {R"((?<keep>(?<![^\r\n])[ \t]*+)" + ascii_caseless("snmp-server") + R"([ \t]++)" + ascii_caseless("community") +
+             R"([ \t]++)[^ \t\r\n]++)",
+         "${keep}[REDACTED-SECRET]"},
         // A password a clinician writes before the word for it in its "with" form: "Tr_2703 şifresiyle girdim".
         {defines +
              fmt::format(R"((?<!\S){0}[^\s"',;}}\\]++(?=[ \t]++(?&infl)(?<=[lL][eEaA])(?!%w)))", password_shape()),

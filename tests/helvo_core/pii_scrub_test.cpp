@@ -1440,6 +1440,13 @@ TEST(ScrubPii, SecretsToolsPrintInTheirOwnForms) {
         {"a key file's line, an empty secret, the word in a sentence, a mark where the secret stands",
          ": RSA lis.pem\n: PSK \"\"\nKind: PSK is set\nDurum:PSK yok\n: XAUTH  : PSK \" ",
          ": RSA lis.pem\n: PSK \"\"\nKind: PSK is set\nDurum:PSK yok\n: XAUTH  : [REDACTED-SECRET]"},
+        {"a router's SNMP communities",
+         "snmp-server community Snmp_2163 RO\n SNMP-Server Community Snmp_2164\r\nsnmp-server community",
+         "snmp-server community [REDACTED-SECRET] RO\n SNMP-Server Community [REDACTED-SECRET]\r\nsnmp-server "
+         "community"},
+        {"a router's other SNMP settings, the words in a sentence",
+         "snmp-server location Ankara\nno snmp-server community\nsnmp-server community'si eksik",
+         "snmp-server location Ankara\nno snmp-server community\nsnmp-server community'si eksik"},
     };
     expect_scrubbed(cases);
 }

@@ -165,6 +165,8 @@
 //      quoted run to its quote or EOL, or a word (ipsec_secret_lines)
 //      (?<keep>(?<![^ \t\r\n]):[ \t]++(?:PSK|EAP|XAUTH)[ \t]++")[^"\r\n]++, then
 //      (?<keep>(?<![^ \t\r\n]):[ \t]++(?:PSK|EAP|XAUTH)[ \t]++)(?=[^": \t\r\n])[^ \t\r\n]++ -> keep, [REDACTED-SECRET]
+//   RC. a router's SNMP community: (?<keep>(?<![^\r\n])[ \t]*+snmp-server[ \t]++community[ \t]++)[^ \t\r\n]++, the
+//      words in either ASCII case (router_community_lines)                         -> keep, [REDACTED-SECRET]
 //   Then a password a clinician writes in a sentence, W its shape (looks_like_a_password: six or more of
 //   [^\s"',;}\\], a digit and a letter, a small letter before a capital, or one of _#$@!%*&+=? between letters or
 //   digits; not opening with one of ([<{, no date or time, error's code "ORA-01017" or version "v2.1.0"):
@@ -5711,6 +5713,27 @@ bool ipsec_secret_lines(std::string_view text, std::string& out) {
     return masked_values(text, values, out);
 }
 
+// Rule RC: a router's settings line giving an SNMP community, "snmp-server community x [RO|RW] [LIST]", its words in
+// either ASCII case at the line's start (after blanks): the community.
+bool router_community_lines(std::string_view text, std::string& out) {
+    if (!holds_ascii_caseless(text, "snmp-server")) return false;
+    ValueSpans values;
+    for_each_line(text, [&](std::string_view line, std::size_t offset) {
+        const std::size_t name = blanks_end(line, 0);
+        const std::size_t name_end = non_blanks_end(line, name);
+        const std::size_t word = blanks_end(line, name_end);
+        const std::size_t word_end = non_blanks_end(line, word);
+        const std::size_t value = blanks_end(line, word_end);
+        if (!equals_ascii_caseless_word(line.substr(name, name_end - name), "snmp-server") || word == name_end ||
+            !equals_ascii_caseless_word(line.substr(word, word_end - word), "community") || value == word_end ||
+            value == line.size()) {
+            return;
+        }
+        values.emplace_back(offset + value, offset + non_blanks_end(line, value));
+    });
+    return masked_values(text, values, out);
+}
+
 // Whether `text` may hold a word rules PB and PA read: each of them holds one of "fre", "rola", "eton", "lirte",
 // "pin", "htar" or "oken" in either ASCII case (a cheap test before the text is cut into words).
 bool may_hold_prose_key_word(std::string_view text) {
@@ -5927,7 +5950,8 @@ std::string scrub_pii(std::string_view text) {
     for (std::size_t i = 0; i < std::size(literal_rules); ++i) {
         if (literal_rules[i](text, without_literals[i])) text = without_literals[i];
     }
-    constexpr bool (*printed_form_rules[])(std::string_view, std::string&) = {store_auth_commands, ipsec_secret_lines};
+    constexpr bool (*printed_form_rules[])(std::string_view, std::string&) = {store_auth_commands, ipsec_secret_lines,
+                                                                              router_community_lines};
     std::array<std::string, std::size(printed_form_rules)> without_printed_forms;
     for (std::size_t i = 0; i < std::size(printed_form_rules); ++i) {
         if (printed_form_rules[i](text, without_printed_forms[i])) text = without_printed_forms[i];
