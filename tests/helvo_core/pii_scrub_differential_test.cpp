@@ -611,6 +611,8 @@ private:
                                       "Private-Lines: 2\nPpk+/Short==",
                                       "Private-Lines:1 \r\nab\r\ncd",
                                       "Private-Lines: x",
+                                      "proxy-user ",
+                                      "proxy_user='",
                                       "snmp-server community",
                                       ": PSK \"",
                                       ": XAUTH ",

@@ -709,6 +709,11 @@ std::vector<Rule> build_rules() {
         {R"((?<keep>(?<![^\r\n])[ \t]*+)" + ascii_caseless("snmp-server") + R"([ \t]++)" + ascii_caseless("community") +
              R"([ \t]++)[^ \t\r\n]++)",
          "${keep}[REDACTED-SECRET]"},
+        // The password of a proxy's user setting's "user:password": proxy-user = "u:x", --proxy-user u:x.
+        {R"((?<keep>(?<![A-Za-z0-9_]))" + ascii_caseless_alternatives({"proxy-user", "proxy_user", "proxyuser"}) +
+             R"((?![A-Za-z0-9_\-])[ \t]*+[:=]?+[ \t]*+(?<pq>["'])?+[^ \t\r\n:"'@=]++:))"
+             R"((?(<pq>)[^"'\r\n]++|[^ \t\r\n"']++))",
+         "${keep}[REDACTED-SECRET]"},
         // A password a clinician writes before the word for it in its "with" form: "Tr_2703 şifresiyle girdim".
         {defines +
              fmt::format(R"((?<!\S){0}[^\s"',;}}\\]++(?=[ \t]++(?&infl)(?<=[lL][eEaA])(?!%w)))", password_shape()),

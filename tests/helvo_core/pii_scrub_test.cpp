@@ -1447,6 +1447,14 @@ TEST(ScrubPii, SecretsToolsPrintInTheirOwnForms) {
         {"a router's other SNMP settings, the words in a sentence",
          "snmp-server location Ankara\nno snmp-server community\nsnmp-server community'si eksik",
          "snmp-server location Ankara\nno snmp-server community\nsnmp-server community'si eksik"},
+        {"a proxy user's password, quoted or not, as an option, in either case",
+         "proxy-user = \"ayse:Proxy_2511\"\ncurl --proxy-user HASTANE\\ayse:Proxy_2512 https://lis\n"
+         "Proxy_User: 'lis:Proxy 2513'",
+         "proxy-user = \"ayse:[REDACTED-SECRET]\"\ncurl --proxy-user HASTANE\\ayse:[REDACTED-SECRET] https://lis\n"
+         "Proxy_User: 'lis:[REDACTED-SECRET]'"},
+        {"a proxy user without a password, other names",
+         "proxy-user = \"ayse\"\nproxy-users: 3\nhttp_proxy_user=a:b\nproxy-user :x\nproxy-user:",
+         "proxy-user = \"ayse\"\nproxy-users: 3\nhttp_proxy_user=a:b\nproxy-user :x\nproxy-user:"},
     };
     expect_scrubbed(cases);
 }

@@ -167,6 +167,9 @@
 //      (?<keep>(?<![^ \t\r\n]):[ \t]++(?:PSK|EAP|XAUTH)[ \t]++)(?=[^": \t\r\n])[^ \t\r\n]++ -> keep, [REDACTED-SECRET]
 //   RC. a router's SNMP community: (?<keep>(?<![^\r\n])[ \t]*+snmp-server[ \t]++community[ \t]++)[^ \t\r\n]++, the
 //      words in either ASCII case (router_community_lines)                         -> keep, [REDACTED-SECRET]
+//   PU. the password of a proxy's "user:password" (proxy_user_passwords): (?<keep>(?<![A-Za-z0-9_])(?:proxy-user|
+//      proxy_user|proxyuser)(?![A-Za-z0-9_-])[ \t]*+[:=]?+[ \t]*+(?<pq>["'])?+[^ \t\r\n:"'@=]++:) then after a quote
+//      [^"'\r\n]++, else [^ \t\r\n"']++, the name in either ASCII case               -> keep, [REDACTED-SECRET]
 //   Then a password a clinician writes in a sentence, W its shape (looks_like_a_password: six or more of
 //   [^\s"',;}\\], a digit and a letter, a small letter before a capital, or one of _#$@!%*&+=? between letters or
 //   digits; not opening with one of ([<{, no date or time, error's code "ORA-01017" or version "v2.1.0"):
@@ -5734,6 +5737,41 @@ bool router_community_lines(std::string_view text, std::string& out) {
     return masked_values(text, values, out);
 }
 
+// Rule PU: the password of the "user:password" pair a proxy's user setting or option gives, "proxy-user = \"u:x\"",
+// "--proxy-user u:x" (the name also with "_" or nothing between its words, in either ASCII case, after no
+// [A-Za-z0-9_]): after the user's name and ":", a quoted run to a quote, or a word.
+bool proxy_user_passwords(std::string_view text, std::string& out) {
+    if (!holds_ascii_caseless(text, "proxy")) return false;
+    const auto user_byte = [](char c) {
+        return !is_blank(c) && c != '\r' && c != '\n' && c != ':' && c != '"' && c != '\'' && c != '@' && c != '=';
+    };
+    ValueSpans values;
+    for (std::size_t at = 0; at + 5 < text.size(); ++at) {
+        if (!equals_ascii_caseless(text, at, "proxy") || (at > 0 && is_identifier_byte(text[at - 1]))) continue;
+        std::size_t pos = at + 5;
+        if (pos < text.size() && (text[pos] == '-' || text[pos] == '_')) ++pos;
+        if (!equals_ascii_caseless(text, pos, "user")) continue;
+        pos += 4;
+        if (pos < text.size() && (is_identifier_byte(text[pos]) || text[pos] == '-')) continue;
+        pos = blanks_end(text, pos);
+        if (pos < text.size() && (text[pos] == ':' || text[pos] == '=')) pos = blanks_end(text, pos + 1);
+        const bool quoted = pos < text.size() && (text[pos] == '"' || text[pos] == '\'');
+        if (quoted) ++pos;
+        const std::size_t user = pos;
+        while (pos < text.size() && user_byte(text[pos])) ++pos;
+        if (pos == user || pos == text.size() || text[pos] != ':') continue;
+        const std::size_t value = ++pos;
+        while (pos < text.size() && text[pos] != '"' && text[pos] != '\'' && text[pos] != '\r' && text[pos] != '\n' &&
+               (quoted || !is_blank(text[pos]))) {
+            ++pos;
+        }
+        if (pos == value) continue;
+        values.emplace_back(value, pos);
+        at = pos - 1;
+    }
+    return masked_values(text, values, out);
+}
+
 // Whether `text` may hold a word rules PB and PA read: each of them holds one of "fre", "rola", "eton", "lirte",
 // "pin", "htar" or "oken" in either ASCII case (a cheap test before the text is cut into words).
 bool may_hold_prose_key_word(std::string_view text) {
@@ -5950,8 +5988,8 @@ std::string scrub_pii(std::string_view text) {
     for (std::size_t i = 0; i < std::size(literal_rules); ++i) {
         if (literal_rules[i](text, without_literals[i])) text = without_literals[i];
     }
-    constexpr bool (*printed_form_rules[])(std::string_view, std::string&) = {store_auth_commands, ipsec_secret_lines,
-                                                                              router_community_lines};
+    constexpr bool (*printed_form_rules[])(std::string_view, std::string&) = {
+        store_auth_commands, ipsec_secret_lines, router_community_lines, proxy_user_passwords};
     std::array<std::string, std::size(printed_form_rules)> without_printed_forms;
     for (std::size_t i = 0; i < std::size(printed_form_rules); ++i) {
         if (printed_form_rules[i](text, without_printed_forms[i])) text = without_printed_forms[i];
