@@ -714,6 +714,10 @@ std::vector<Rule> build_rules() {
              R"((?![A-Za-z0-9_\-])[ \t]*+[:=]?+[ \t]*+(?<pq>["'])?+[^ \t\r\n:"'@=]++:))"
              R"((?(<pq>)[^"'\r\n]++|[^ \t\r\n"']++))",
          "${keep}[REDACTED-SECRET]"},
+        // A single sign-on ticket by its shape: ST-2320-Qs2320abcdefghij-cas01.
+        {R"((?<![A-Za-z0-9_\-])(?:ST|PT|PGT|TGT)-[0-9]++-(?=[A-Za-z0-9._\-]{10})(?=[A-Za-z0-9._\-]*?[0-9]))"
+         R"((?=[A-Za-z0-9._\-]*?[A-Za-z])[A-Za-z0-9._\-]++)",
+         "[REDACTED-SECRET]"},
         // A password a clinician writes before the word for it in its "with" form: "Tr_2703 şifresiyle girdim".
         {defines +
              fmt::format(R"((?<!\S){0}[^\s"',;}}\\]++(?=[ \t]++(?&infl)(?<=[lL][eEaA])(?!%w)))", password_shape()),

@@ -1455,6 +1455,14 @@ TEST(ScrubPii, SecretsToolsPrintInTheirOwnForms) {
         {"a proxy user without a password, other names",
          "proxy-user = \"ayse\"\nproxy-users: 3\nhttp_proxy_user=a:b\nproxy-user :x\nproxy-user:",
          "proxy-user = \"ayse\"\nproxy-users: 3\nhttp_proxy_user=a:b\nproxy-user :x\nproxy-user:"},
+        {"a single sign-on ticket in an address and in a log",
+         "https://sso/cas/serviceValidate?service=https%3A%2F%2Fhbys&ticket=ST-2320-Qs2320abcdefghij-cas01\n"
+         "Granted ticket [ST-1-a1b2c3d4e5f6] for service [https://hbys]; TGT-12-Kx9.yz-Abcdefg-cas02 yok",
+         "https://sso/cas/serviceValidate?service=https%3A%2F%2Fhbys&ticket=[REDACTED-SECRET]\n"
+         "Granted ticket [[REDACTED-SECRET]] for service [https://hbys]; [REDACTED-SECRET] yok"},
+        {"codes of the same letters",
+         "PT-2026-0042 ST-3-abcdefghijkl ST-3-a1b2c3d4e XST-3-a1b2c3d4e5f6 ST-x-a1b2c3d4e5",
+         "PT-2026-0042 ST-3-abcdefghijkl ST-3-a1b2c3d4e XST-3-a1b2c3d4e5f6 ST-x-a1b2c3d4e5"},
     };
     expect_scrubbed(cases);
 }

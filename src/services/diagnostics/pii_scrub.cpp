@@ -170,6 +170,8 @@
 //   PU. the password of a proxy's "user:password" (proxy_user_passwords): (?<keep>(?<![A-Za-z0-9_])(?:proxy-user|
 //      proxy_user|proxyuser)(?![A-Za-z0-9_-])[ \t]*+[:=]?+[ \t]*+(?<pq>["'])?+[^ \t\r\n:"'@=]++:) then after a quote
 //      [^"'\r\n]++, else [^ \t\r\n"']++, the name in either ASCII case               -> keep, [REDACTED-SECRET]
+//   ST. a single sign-on ticket by its shape, in an address or a log: (?<![A-Za-z0-9_-])(?:ST|PT|PGT|TGT)-[0-9]++-
+//      then a run of [A-Za-z0-9._-] of ten or more holding a digit and a letter (sign_on_tickets) -> [REDACTED-SECRET]
 //   Then a password a clinician writes in a sentence, W its shape (looks_like_a_password: six or more of
 //   [^\s"',;}\\], a digit and a letter, a small letter before a capital, or one of _#$@!%*&+=? between letters or
 //   digits; not opening with one of ([<{, no date or time, error's code "ORA-01017" or version "v2.1.0"):
@@ -5772,6 +5774,37 @@ bool proxy_user_passwords(std::string_view text, std::string& out) {
     return masked_values(text, values, out);
 }
 
+// Rule ST: a single sign-on service's ticket by its shape, "ST-2320-Qs2320abcdefghij-cas01" (service, proxy and
+// granting tickets: ST, PT, PGT, TGT), in an address ("?ticket=ST-…") or a log, after no [A-Za-z0-9_-]: the kind, "-",
+// a number, "-" and a run of [A-Za-z0-9._-] of ten or more holding a digit and a letter; all of it. A record's code
+// ("PT-2026-0042") is too short.
+bool sign_on_tickets(std::string_view text, std::string& out) {
+    if (text.find("T-") == std::string_view::npos) return false;
+    const auto tail_byte = [](char c) { return is_identifier_byte(c) || c == '.' || c == '-'; };
+    ValueSpans values;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (at > 0 && (is_identifier_byte(text[at - 1]) || text[at - 1] == '-')) continue;
+        std::size_t pos = at;
+        for (std::string_view kind : {"ST-", "PT-", "PGT-", "TGT-"}) {
+            if (text.substr(at).starts_with(kind)) pos = at + kind.size();
+        }
+        if (pos == at) continue;
+        const std::size_t number = pos;
+        while (pos < text.size() && is_ascii_digit(text[pos])) ++pos;
+        if (pos == number || pos == text.size() || text[pos] != '-') continue;
+        const std::size_t tail = ++pos;
+        bool digit = false, letter = false;
+        for (; pos < text.size() && tail_byte(text[pos]); ++pos) {
+            digit = digit || is_ascii_digit(text[pos]);
+            letter = letter || is_ascii_letter(text[pos]);
+        }
+        if (pos - tail < 10 || !digit || !letter) continue;
+        values.emplace_back(at, pos);
+        at = pos - 1;
+    }
+    return masked_values(text, values, out);
+}
+
 // Whether `text` may hold a word rules PB and PA read: each of them holds one of "fre", "rola", "eton", "lirte",
 // "pin", "htar" or "oken" in either ASCII case (a cheap test before the text is cut into words).
 bool may_hold_prose_key_word(std::string_view text) {
@@ -5989,7 +6022,7 @@ std::string scrub_pii(std::string_view text) {
         if (literal_rules[i](text, without_literals[i])) text = without_literals[i];
     }
     constexpr bool (*printed_form_rules[])(std::string_view, std::string&) = {
-        store_auth_commands, ipsec_secret_lines, router_community_lines, proxy_user_passwords};
+        store_auth_commands, ipsec_secret_lines, router_community_lines, proxy_user_passwords, sign_on_tickets};
     std::array<std::string, std::size(printed_form_rules)> without_printed_forms;
     for (std::size_t i = 0; i < std::size(printed_form_rules); ++i) {
         if (printed_form_rules[i](text, without_printed_forms[i])) text = without_printed_forms[i];
