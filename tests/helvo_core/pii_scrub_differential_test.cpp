@@ -611,6 +611,8 @@ private:
                                       "Private-Lines: 2\nPpk+/Short==",
                                       "Private-Lines:1 \r\nab\r\ncd",
                                       "Private-Lines: x",
+                                      "PROPERTY CHANGE: Modifying DbPwd property. Its current value is '",
+                                      "'. Its new value: '",
                                       "ST-2-",
                                       "TGT-",
                                       "proxy-user ",

@@ -718,6 +718,15 @@ std::vector<Rule> build_rules() {
         {R"((?<![A-Za-z0-9_\-])(?:ST|PT|PGT|TGT)-[0-9]++-(?=[A-Za-z0-9._\-]{10})(?=[A-Za-z0-9._\-]*?[0-9]))"
          R"((?=[A-Za-z0-9._\-]*?[A-Za-z])[A-Za-z0-9._\-]++)",
          "[REDACTED-SECRET]"},
+        // The values an installer's log prints for a property named with pass, pwd, secret or token.
+        {R"((?<keep>PROPERTY CHANGE: (?:Adding|Modifying|Deleting) [A-Za-z0-9_.]*?)" +
+             ascii_caseless_alternatives({"pass", "pwd", "secret", "token"}) +
+             R"([A-Za-z0-9_.]*+ property\. Its (?:current )?value is ')[^'\r\n]++)",
+         "${keep}[REDACTED-SECRET]"},
+        {R"((?<keep>PROPERTY CHANGE: Modifying [A-Za-z0-9_.]*?)" +
+             ascii_caseless_alternatives({"pass", "pwd", "secret", "token"}) +
+             R"([A-Za-z0-9_.]*+ property\. Its current value is '[^'\r\n]*+'\. Its new value: ')[^'\r\n]++)",
+         "${keep}[REDACTED-SECRET]"},
         // A password a clinician writes before the word for it in its "with" form: "Tr_2703 şifresiyle girdim".
         {defines +
              fmt::format(R"((?<!\S){0}[^\s"',;}}\\]++(?=[ \t]++(?&infl)(?<=[lL][eEaA])(?!%w)))", password_shape()),

@@ -1463,6 +1463,20 @@ TEST(ScrubPii, SecretsToolsPrintInTheirOwnForms) {
         {"codes of the same letters",
          "PT-2026-0042 ST-3-abcdefghijkl ST-3-a1b2c3d4e XST-3-a1b2c3d4e5f6 ST-x-a1b2c3d4e5",
          "PT-2026-0042 ST-3-abcdefghijkl ST-3-a1b2c3d4e XST-3-a1b2c3d4e5f6 ST-x-a1b2c3d4e5"},
+        {"an installer's log: a password property added and changed",
+         "MSI (s) (A4:B8) [10:12:33:412]: PROPERTY CHANGE: Adding SQLPASSWORD property. Its value is 'Inst_1716'.\n"
+         "PROPERTY CHANGE: Modifying SQLSAPWD property. Its current value is 'a1'. Its new value: 'Inst 1717'.\r\n"
+         "PROPERTY CHANGE: Deleting SVCTOKEN property. Its current value is 'Inst_1718",
+         "MSI (s) (A4:B8) [10:12:33:412]: PROPERTY CHANGE: Adding SQLPASSWORD property. Its value is "
+         "'[REDACTED-SECRET]'.\nPROPERTY CHANGE: Modifying SQLSAPWD property. Its current value is "
+         "'[REDACTED-SECRET]'. "
+         "Its new value: '[REDACTED-SECRET]'.\r\nPROPERTY CHANGE: Deleting SVCTOKEN property. Its current value is "
+         "'[REDACTED-SECRET]"},
+        {"other properties and an empty value",
+         "PROPERTY CHANGE: Adding INSTALLDIR property. Its value is 'C:\\Program Files\\LIS\\'.\n"
+         "PROPERTY CHANGE: Modifying SQLPASSWORD property. Its current value is ''. Its new value: ''.",
+         "PROPERTY CHANGE: Adding INSTALLDIR property. Its value is 'C:\\Program Files\\LIS\\'.\n"
+         "PROPERTY CHANGE: Modifying SQLPASSWORD property. Its current value is ''. Its new value: ''."},
     };
     expect_scrubbed(cases);
 }

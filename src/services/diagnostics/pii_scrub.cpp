@@ -172,6 +172,10 @@
 //      [^"'\r\n]++, else [^ \t\r\n"']++, the name in either ASCII case               -> keep, [REDACTED-SECRET]
 //   ST. a single sign-on ticket by its shape, in an address or a log: (?<![A-Za-z0-9_-])(?:ST|PT|PGT|TGT)-[0-9]++-
 //      then a run of [A-Za-z0-9._-] of ten or more holding a digit and a letter (sign_on_tickets) -> [REDACTED-SECRET]
+//   MP. an installer log's property change, the property's name a run of [A-Za-z0-9_.] holding pass, pwd, secret
+//      or token in either ASCII case (installer_property_values): (?<keep>PROPERTY CHANGE: (?:Adding|Modifying|
+//      Deleting) NAME property\. Its (?:current )?value is ')[^'\r\n]++, then (?<keep>PROPERTY CHANGE: Modifying
+//      NAME property\. Its current value is '[^'\r\n]*+'\. Its new value: ')[^'\r\n]++ -> keep, [REDACTED-SECRET]
 //   Then a password a clinician writes in a sentence, W its shape (looks_like_a_password: six or more of
 //   [^\s"',;}\\], a digit and a letter, a small letter before a capital, or one of _#$@!%*&+=? between letters or
 //   digits; not opening with one of ([<{, no date or time, error's code "ORA-01017" or version "v2.1.0"):
@@ -5805,6 +5809,52 @@ bool sign_on_tickets(std::string_view text, std::string& out) {
     return masked_values(text, values, out);
 }
 
+// Rule MP: the values an installer's log prints for a property whose name (a run of [A-Za-z0-9_.]) holds "pass",
+// "pwd", "secret" or "token" in either ASCII case: "PROPERTY CHANGE: Adding SQLPASSWORD property. Its value is 'x'."
+// (and Modifying, with its current and new value, and Deleting); a quoted run to its quote or the line's end.
+bool installer_property_values(std::string_view text, std::string& out) {
+    constexpr std::string_view head = "PROPERTY CHANGE: ";
+    if (text.find(head) == std::string_view::npos) return false;
+    const auto name_byte = [](char c) { return is_identifier_byte(c) || c == '.'; };
+    const auto quoted_run = [&](std::size_t start) {
+        std::size_t end = start;
+        while (end < text.size() && text[end] != '\'' && text[end] != '\r' && text[end] != '\n') ++end;
+        return end;
+    };
+    ValueSpans values;
+    for (std::size_t at = text.find(head); at != std::string_view::npos; at = text.find(head, at + 1)) {
+        std::size_t pos = at + head.size();
+        const bool modifying = text.substr(pos).starts_with("Modifying ");
+        for (std::string_view verb : {"Adding ", "Modifying ", "Deleting "}) {
+            if (text.substr(pos).starts_with(verb)) pos += verb.size();
+        }
+        if (pos == at + head.size()) continue;
+        const std::size_t name = pos;
+        while (pos < text.size() && name_byte(text[pos])) ++pos;
+        const std::string lower_name = ascii_lowered(text.substr(name, pos - name));
+        if (std::ranges::none_of(std::array<std::string_view, 4>{"pass", "pwd", "secret", "token"},
+                                 [&](std::string_view word) { return lower_name.find(word) != std::string::npos; })) {
+            continue;
+        }
+        std::size_t value = 0;
+        for (std::string_view said : {" property. Its value is '", " property. Its current value is '"}) {
+            if (text.substr(pos).starts_with(said)) value = pos + said.size();
+        }
+        if (value == 0) continue;
+        const std::size_t end = quoted_run(value);
+        if (end > value) values.emplace_back(value, end);
+        constexpr std::string_view new_value = "'. Its new value: '";
+        if (modifying && text.substr(end).starts_with(new_value) &&
+            text.substr(pos).starts_with(" property. Its current value is '")) {
+            const std::size_t start = end + new_value.size();
+            const std::size_t new_end = quoted_run(start);
+            if (new_end > start) values.emplace_back(start, new_end);
+        }
+        if (end > value) at = end - 1;  // (a value that reads like a change is the value's)
+    }
+    return masked_values(text, values, out);
+}
+
 // Whether `text` may hold a word rules PB and PA read: each of them holds one of "fre", "rola", "eton", "lirte",
 // "pin", "htar" or "oken" in either ASCII case (a cheap test before the text is cut into words).
 bool may_hold_prose_key_word(std::string_view text) {
@@ -6022,7 +6072,8 @@ std::string scrub_pii(std::string_view text) {
         if (literal_rules[i](text, without_literals[i])) text = without_literals[i];
     }
     constexpr bool (*printed_form_rules[])(std::string_view, std::string&) = {
-        store_auth_commands, ipsec_secret_lines, router_community_lines, proxy_user_passwords, sign_on_tickets};
+        store_auth_commands,  ipsec_secret_lines, router_community_lines,
+        proxy_user_passwords, sign_on_tickets,    installer_property_values};
     std::array<std::string, std::size(printed_form_rules)> without_printed_forms;
     for (std::size_t i = 0; i < std::size(printed_form_rules); ++i) {
         if (printed_form_rules[i](text, without_printed_forms[i])) text = without_printed_forms[i];
