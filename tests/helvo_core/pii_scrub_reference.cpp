@@ -383,9 +383,10 @@ std::vector<Rule> build_rules() {
     // A word that is no secret where a value would be, and a JSON number.
     const std::string literal_words = ascii_caseless_alternatives(
         {"true", "false", "null", "none", "nil", "undefined", "yes", "no", "~", "read-host", "get-credential"});
-    // (or a function key before "=": "Anahtar: F5 = Kaydet")
+    // (or a registry file's number, "dword:00000000"; or a function key before "=": "Anahtar: F5 = Kaydet")
     const std::string literal =
-        fmt::format(R"((?!{}(?=[\s,;}}\])&"'<]|$)|\[REDACTED-|[fF](?:1[0-2]|[1-9])[ \t]*+=))", literal_words);
+        fmt::format(R"((?!(?:{}|{}[0-9A-Fa-f]{{8}})(?=[\s,;}}\])&"'<]|$)|\[REDACTED-|[fF](?:1[0-2]|[1-9])[ \t]*+=))",
+                    literal_words, ascii_caseless("dword:"));
     // A file's path alone to the end of the line: where a file of secrets is, no secret itself.
     const std::string file_path_alone =
         R"((?!(?:~?/|[A-Za-z]:\\)(?:[A-Za-z0-9_.\-]++[/\\])++[A-Za-z0-9_.\-]++;?[ \t]*+(?=[\r\n]|$)))";
@@ -879,8 +880,8 @@ std::vector<Rule> build_rules() {
         // (nor a build's number: "build 20261217")
         // (nor a part of a dotted object identifier, inner or the first of three or more, nor a date and time of
         // fourteen digits)
-        // (nor a cache's lifetime: "max-age=31536000")
-        {R"((?<![A-Z]-)(?<![bB][uU][iI][lL][dD] )(?<![mM][aA][xX]-[aA][gG][eE]=)%<(?!(?<=\d\.)\d++\.\d)(?!\d++\.\d++\.\d))"
+        // (nor a cache's lifetime: "max-age=31536000"; nor a registry file's number: "dword:00000000")
+        {R"((?<![A-Z]-)(?<![bB][uU][iI][lL][dD] )(?<![mM][aA][xX]-[aA][gG][eE]=)(?<![dD][wW][oO][rR][dD]:)%<(?!(?<=\d\.)\d++\.\d)(?!\d++\.\d++\.\d))"
          R"((?!(?:19|20)[0-9]{2}(?:0[1-9]|1[0-2])(?:0[1-9]|[12][0-9]|3[01])(?:[01][0-9]|2[0-3])[0-5][0-9][0-5][0-9](?!\d)))"
          R"(\d{5,}%>)",
          "[REDACTED-ID]"},

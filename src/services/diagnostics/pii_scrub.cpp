@@ -238,7 +238,8 @@
 //      (JSON's \" inside a "…" value is the value's), or to EOL; any other value runs to EOL, whatever it holds,
 //      except: a line that announces a value is none, nor is a marker ("[REDACTED-") or a literal (true false null
 //      none nil undefined yes no read-host get-credential, in either case, or YAML's "~", followed by white space,
-//      one of ,;}])&"'< or the end; or a function key before "=": [fF](?:1[0-2]|[1-9])[ \t]*+=, "Anahtar: F5 =
+//      one of ,;}])&"'< or the end, nor a registry file's number dword:[0-9A-Fa-f]{8} followed the same way; or a
+//      function key before "=": [fF](?:1[0-2]|[1-9])[ \t]*+=, "Anahtar: F5 =
 //      Kaydet"); the member of a
 //      structure (K's name quoted) holding an object ("{") has none, and one holding a JSON number (before , } ]
 //      or EOL) just that.
@@ -277,7 +278,8 @@
 //       one of option_prose_words as a whole word ("--password via the CLI").
 //       A key word in a path's part ("/run/secrets/db_password mounted": after "/" or "\" and name characters,
 //       [A-Za-z0-9_.-] and word characters beyond ASCII) takes no value.
-//   8. (?<![A-Z]-)%<\d{5,}%>   (not an error code: "HATA-12345"; nor a cache's lifetime after "max-age=", in either
+//   8. (?<![A-Z]-)%<\d{5,}%>   (not an error code: "HATA-12345"; nor a cache's lifetime after "max-age=" or a registry
+//      file's number after "dword:", in either
 //      ASCII case; nor a part of a dotted identifier, inner or the
 //      first of three or more: "1.2.840.10008.5"; nor a date and time of fourteen digits, YYYYMMDDhhmmss) -> [REDACTED-ID]
 //
@@ -1160,6 +1162,14 @@ Match digit_run(const Segment& seg, std::size_t from) {
                 }
                 return true;
             }();
+            // (nor a registry file's number, "dword:00000000")
+            const bool registry_number = start >= 6 && [&] {
+                constexpr std::string_view dword_is = "dword:";
+                for (std::size_t k = 0; k < dword_is.size(); ++k) {
+                    if ((seg.s[start - 6 + k] | 0x20) != dword_is[k]) return false;
+                }
+                return true;
+            }();
             // (nor a part of a dotted object identifier, "1.2.840.10008.5.1.4.1.1.2": an inner part, or the first
             // of three or more)
             const auto dot_digit_at = [&](std::size_t at) {
@@ -1183,7 +1193,7 @@ Match digit_run(const Segment& seg, std::size_t from) {
                        number(8, 2) <= 23 && number(10, 2) <= 59 && number(12, 2) <= 59;
             }();
             if (count >= 5 && seg.no_word_before(start) && seg.no_word_at(pos) && !error_code && !build_number &&
-                !max_age && !dotted_part && !timestamp) {
+                !max_age && !registry_number && !dotted_part && !timestamp) {
                 return {start, pos, {}, id_marker};
             }
         }
@@ -1626,6 +1636,16 @@ bool literal_at(const Segment& seg, std::size_t pos, bool or_marker = true) {
          {"true", "false", "null", "none", "nil", "undefined", "yes", "no", "~", "read-host", "get-credential"}) {
         if (!equals_ascii_caseless(seg.s, pos, word)) continue;
         const char32_t next = seg.at(pos + word.size());
+        if (next == no_char || is_space(next) ||
+            std::u32string_view(U",;}])&\"'<").find(next) != std::u32string_view::npos) {
+            return true;
+        }
+    }
+    // (a registry file's number: "\"DisablePasswordChange\"=dword:00000000")
+    if (equals_ascii_caseless(seg.s, pos, "dword:") && pos + 14 <= seg.s.size() &&
+        std::ranges::all_of(seg.s.substr(pos + 6, 8),
+                            [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); })) {
+        const char32_t next = seg.at(pos + 14);
         if (next == no_char || is_space(next) ||
             std::u32string_view(U",;}])&\"'<").find(next) != std::u32string_view::npos) {
             return true;
