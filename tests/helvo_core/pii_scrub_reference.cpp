@@ -403,9 +403,10 @@ std::vector<Rule> build_rules() {
     // A word that is no secret where a value would be, and a JSON number.
     const std::string literal_words = ascii_caseless_alternatives(
         {"true", "false", "null", "none", "nil", "undefined", "yes", "no", "~", "read-host", "get-credential"});
-    // (or a function key before "=": "Anahtar: F5 = Kaydet")
+    // (or a registry file's number, "dword:00000000"; or a function key before "=": "Anahtar: F5 = Kaydet")
     const std::string literal =
-        fmt::format(R"((?!{}(?=[\s,;}}\])&"'<]|$)|\[REDACTED-|[fF](?:1[0-2]|[1-9])[ \t]*+=))", literal_words);
+        fmt::format(R"((?!(?:{}|{}[0-9A-Fa-f]{{8}})(?=[\s,;}}\])&"'<]|$)|\[REDACTED-|[fF](?:1[0-2]|[1-9])[ \t]*+=))",
+                    literal_words, ascii_caseless("dword:"));
     // A file's path alone to the end of the line: where a file of secrets is, no secret itself.
     const std::string file_path_alone =
         R"((?!(?:~?/|[A-Za-z]:\\)[A-Za-z0-9_.\-]++(?:[/\\][A-Za-z0-9_.\-]++)++[/\\]?+;?[ \t]*+(?=[\r\n]|$)))";
@@ -732,6 +733,40 @@ std::vector<Rule> build_rules() {
          R"((?:/services/[A-Za-z0-9]++/[A-Za-z0-9]++/|/api/webhooks/[0-9]++/|/bot[0-9]++:)))"
          R"((?=[A-Za-z0-9_\-]{16})(?=[A-Za-z0-9_\-]*?[0-9])(?=[A-Za-z0-9_\-]*?[A-Za-z])[A-Za-z0-9_\-]++)",
          "${keep}[REDACTED-SECRET]"},
+        // A key-value store's AUTH command, typed alone on its line (after a prompt or not) and as its MONITOR
+        // prints it: the last of its one or two arguments.
+        {R"((?<keep>(?<![^\r\n])[ \t]*+(?:[^ \t\r\n]*>[ \t]++)?AUTH(?:[ \t]++[^ \t\r\n]++)?[ \t]++))"
+         R"([^ \t\r\n]++(?=[ \t]*+(?:[\r\n]|$)))",
+         "${keep}[REDACTED-SECRET]"},
+        {R"((?<keep>\][ \t]++")" + ascii_caseless("auth") +
+             R"("(?:[ \t]++"[^"\r\n]*+")?[ \t]++")[^"\r\n]++(?="[ \t]*+(?:[\r\n]|$)))",
+         "${keep}[REDACTED-SECRET]"},
+        // An IPsec secrets file's secret after ": PSK" (or EAP, XAUTH): quoted, or a word.
+        {R"((?<keep>(?<![^ \t\r\n]):[ \t]++(?:PSK|EAP|XAUTH)[ \t]++")[^"\r\n]++)", "${keep}[REDACTED-SECRET]"},
+        {R"((?<keep>(?<![^ \t\r\n]):[ \t]++(?:PSK|EAP|XAUTH)[ \t]++)(?=[^": \t\r\n])[^ \t\r\n]++)",
+         "${keep}[REDACTED-SECRET]"},
+        // A router's SNMP community: "snmp-server community x RO".
+        {R"((?<keep>(?<![^\r\n])[ \t]*+)" + ascii_caseless("snmp-server") + R"([ \t]++)" + ascii_caseless("community") +
+             R"([ \t]++)[^ \t\r\n]++)",
+         "${keep}[REDACTED-SECRET]"},
+        // The password of a proxy's user setting's "user:password": proxy-user = "u:x", --proxy-user u:x.
+        {R"((?<keep>(?<![A-Za-z0-9_]))" + ascii_caseless_alternatives({"proxy-user", "proxy_user", "proxyuser"}) +
+             R"((?![A-Za-z0-9_\-])[ \t]*+[:=]?+[ \t]*+(?<pq>["'])?+[^ \t\r\n:"'@=]++:))"
+             R"((?(<pq>)[^"'\r\n]++|[^ \t\r\n"']++))",
+         "${keep}[REDACTED-SECRET]"},
+        // A single sign-on ticket by its shape: ST-2320-Qs2320abcdefghij-cas01.
+        {R"((?<![A-Za-z0-9_\-])(?:ST|PT|PGT|TGT)-[0-9]++-(?=[A-Za-z0-9._\-]{10})(?=[A-Za-z0-9._\-]*?[0-9]))"
+         R"((?=[A-Za-z0-9._\-]*?[A-Za-z])[A-Za-z0-9._\-]++)",
+         "[REDACTED-SECRET]"},
+        // The values an installer's log prints for a property named with pass, pwd, secret or token.
+        {R"((?<keep>PROPERTY CHANGE: (?:Adding|Modifying|Deleting) [A-Za-z0-9_.]*?)" +
+             ascii_caseless_alternatives({"pass", "pwd", "secret", "token"}) +
+             R"([A-Za-z0-9_.]*+ property\. Its (?:current )?value is ')[^'\r\n]++)",
+         "${keep}[REDACTED-SECRET]"},
+        {R"((?<keep>PROPERTY CHANGE: Modifying [A-Za-z0-9_.]*?)" +
+             ascii_caseless_alternatives({"pass", "pwd", "secret", "token"}) +
+             R"([A-Za-z0-9_.]*+ property\. Its current value is '[^'\r\n]*+'\. Its new value: ')[^'\r\n]++)",
+         "${keep}[REDACTED-SECRET]"},
         // A password a clinician writes before the word for it in its "with" form: "Tr_2703 şifresiyle girdim".
         {defines +
              fmt::format(R"((?<!\S){0}[^\s"',;}}\\]++(?=[ \t]++(?&infl)(?<=[lL][eEaA])(?!%w)))", password_shape()),
@@ -895,7 +930,7 @@ std::vector<Rule> build_rules() {
         // (nor a part of a dotted object identifier, inner or the first of three or more, nor a date and time of
         // fourteen digits)
         // (nor a cache's lifetime: "max-age=31536000"; nor a key's public exponent: "publicExponent: 65537")
-        {R"((?<![A-Z]-)(?<![bB][uU][iI][lL][dD] )(?<![mM][aA][xX]-[aA][gG][eE]=)(?<![eE]xponent: )%<(?!(?<=\d\.)\d++\.\d)(?!\d++\.\d++\.\d))"
+        {R"((?<![A-Z]-)(?<![bB][uU][iI][lL][dD] )(?<![mM][aA][xX]-[aA][gG][eE]=)(?<![eE]xponent: )(?<![dD][wW][oO][rR][dD]:)%<(?!(?<=\d\.)\d++\.\d)(?!\d++\.\d++\.\d))"
          R"((?!(?:19|20)[0-9]{2}(?:0[1-9]|1[0-2])(?:0[1-9]|[12][0-9]|3[01])(?:[01][0-9]|2[0-3])[0-5][0-9][0-5][0-9](?!\d)))"
          R"(\d{5,}%>)",
          "[REDACTED-ID]"},

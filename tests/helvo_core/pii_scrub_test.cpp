@@ -1105,6 +1105,12 @@ TEST(ScrubPii, MembersThatHoldNoSecretKeepTheirLine) {
          R"({"savePassword": null, "token": NULL, "user": "ayse"})"},
         {"a query's flag", "giris?savePassword=false&next=/hasta", "giris?savePassword=false&next=/hasta"},
         {"a setting", "RememberPassword = True\nKullanici = ayse", "RememberPassword = True\nKullanici = ayse"},
+        {"a registry file's numbers",
+         "\"DisablePasswordChange\"=dword:00000000\r\n\"PasswordExpiryWarning\"=DWORD:0000000e ; gün",
+         "\"DisablePasswordChange\"=dword:00000000\r\n\"PasswordExpiryWarning\"=DWORD:0000000e ; gün"},
+        {"what only begins like one",
+         "\"DefaultPassword\"=dword:0000000x\n\"Token\"=dword:000000001\n\"Sifre\"=hex:01,02",
+         "\"DefaultPassword\"=[REDACTED-SECRET]\n\"Token\"=[REDACTED-SECRET]\n\"Sifre\"=[REDACTED-SECRET]"},
         {"an object", R"({"passwordPolicy": {"minLength": 8, "password": "x"}})",
          R"({"passwordPolicy": {"minLength": 8, "password": "[REDACTED-SECRET]"}})"},
         {"a number alone", R"({"pin": 4821, "user": "ayse"})", R"({"pin": [REDACTED-SECRET], "user": "ayse"})"},
@@ -1527,6 +1533,69 @@ TEST(ScrubPii, SecretsCodeAndRecordsGiveByPlaceOrShape) {
          "Ab12cd /services/T0A/B0B/Edge2040qwertyuiopasdf",
          "https://intranet.hastane.local/services/lab/v2/documentation_pages https://x.local/api/webhooks/12/"
          "Ab12cd /services/T0A/B0B/Edge2040qwertyuiopasdf"},
+    };
+    expect_scrubbed(cases);
+}
+
+TEST(ScrubPii, SecretsToolsPrintInTheirOwnForms) {
+    const ScrubCase cases[] = {
+        {"a key-value store's AUTH typed, with a user, after a prompt",
+         "AUTH Redis_Auth526\nAUTH default Redis_Auth527  \r\n127.0.0.1:6379> AUTH lis Redis_528",
+         "AUTH [REDACTED-SECRET]\nAUTH default [REDACTED-SECRET]  \r\n127.0.0.1:6379> AUTH lis [REDACTED-SECRET]"},
+        {"AUTH as its MONITOR prints it",
+         "1702800000.123456 [0 10.0.0.5:51234] \"AUTH\" \"Redis_Mon508\"\n"
+         "1702800001.5 [0 lua] \"auth\" \"lis\" \"Redis Mon 509\"",
+         "[REDACTED-ID].[REDACTED-ID] [0 10.0.0.5:[REDACTED-ID]] \"AUTH\" \"[REDACTED-SECRET]\"\n"
+         "[REDACTED-ID].5 [0 lua] \"auth\" \"lis\" \"[REDACTED-SECRET]\""},
+        {"AUTH in a sentence, with more words, or its reply",
+         "AUTH failed for user lis\nKomut AUTH x\n(error) ERR AUTH called without any password given\n"
+         "[0 lua] \"AUTH\" \"a\" \"b\" \"c\"\n[0 lua] \"AUTH\" \"\"",
+         "AUTH failed for user lis\nKomut AUTH x\n(error) ERR AUTH called without any password given\n"
+         "[0 lua] \"AUTH\" \"a\" \"b\" \"c\"\n[0 lua] \"AUTH\" \"\""},
+        {"an IPsec secrets file's pre-shared keys and passwords",
+         ": PSK \"Vpn_2158\"\n10.1.1.1 %any : PSK 0sVnBuXzIxNTk=\r\nayse : XAUTH \"Vpn 2160\" : EAP \"x",
+         ": PSK \"[REDACTED-SECRET]\"\n10.1.1.1 %any : PSK [REDACTED-SECRET]\r\nayse : XAUTH \"[REDACTED-SECRET]\" : "
+         "EAP \"[REDACTED-SECRET]"},
+        {"a key file's line, an empty secret, the word in a sentence, a mark where the secret stands",
+         ": RSA lis.pem\n: PSK \"\"\nKind: PSK is set\nDurum:PSK yok\n: XAUTH  : PSK \" ",
+         ": RSA lis.pem\n: PSK \"\"\nKind: PSK is set\nDurum:PSK yok\n: XAUTH  : [REDACTED-SECRET]"},
+        {"a router's SNMP communities",
+         "snmp-server community Snmp_2163 RO\n SNMP-Server Community Snmp_2164\r\nsnmp-server community",
+         "snmp-server community [REDACTED-SECRET] RO\n SNMP-Server Community [REDACTED-SECRET]\r\nsnmp-server "
+         "community"},
+        {"a router's other SNMP settings, the words in a sentence",
+         "snmp-server location Ankara\nno snmp-server community\nsnmp-server community'si eksik",
+         "snmp-server location Ankara\nno snmp-server community\nsnmp-server community'si eksik"},
+        {"a proxy user's password, quoted or not, as an option, in either case",
+         "proxy-user = \"ayse:Proxy_2511\"\ncurl --proxy-user HASTANE\\ayse:Proxy_2512 https://lis\n"
+         "Proxy_User: 'lis:Proxy 2513'",
+         "proxy-user = \"ayse:[REDACTED-SECRET]\"\ncurl --proxy-user HASTANE\\ayse:[REDACTED-SECRET] https://lis\n"
+         "Proxy_User: 'lis:[REDACTED-SECRET]'"},
+        {"a proxy user without a password, other names",
+         "proxy-user = \"ayse\"\nproxy-users: 3\nhttp_proxy_user=a:b\nproxy-user :x\nproxy-user:",
+         "proxy-user = \"ayse\"\nproxy-users: 3\nhttp_proxy_user=a:b\nproxy-user :x\nproxy-user:"},
+        {"a single sign-on ticket in an address and in a log",
+         "https://sso/cas/serviceValidate?service=https%3A%2F%2Fhbys&ticket=ST-2320-Qs2320abcdefghij-cas01\n"
+         "Granted ticket [ST-1-a1b2c3d4e5f6] for service [https://hbys]; TGT-12-Kx9.yz-Abcdefg-cas02 yok",
+         "https://sso/cas/serviceValidate?service=https%3A%2F%2Fhbys&ticket=[REDACTED-SECRET]\n"
+         "Granted ticket [[REDACTED-SECRET]] for service [https://hbys]; [REDACTED-SECRET] yok"},
+        {"codes of the same letters",
+         "PT-2026-0042 ST-3-abcdefghijkl ST-3-a1b2c3d4e XST-3-a1b2c3d4e5f6 ST-x-a1b2c3d4e5",
+         "PT-2026-0042 ST-3-abcdefghijkl ST-3-a1b2c3d4e XST-3-a1b2c3d4e5f6 ST-x-a1b2c3d4e5"},
+        {"an installer's log: a password property added and changed",
+         "MSI (s) (A4:B8) [10:12:33:412]: PROPERTY CHANGE: Adding SQLPASSWORD property. Its value is 'Inst_1716'.\n"
+         "PROPERTY CHANGE: Modifying SQLSAPWD property. Its current value is 'a1'. Its new value: 'Inst 1717'.\r\n"
+         "PROPERTY CHANGE: Deleting SVCTOKEN property. Its current value is 'Inst_1718",
+         "MSI (s) (A4:B8) [10:12:33:412]: PROPERTY CHANGE: Adding SQLPASSWORD property. Its value is "
+         "'[REDACTED-SECRET]'.\nPROPERTY CHANGE: Modifying SQLSAPWD property. Its current value is "
+         "'[REDACTED-SECRET]'. "
+         "Its new value: '[REDACTED-SECRET]'.\r\nPROPERTY CHANGE: Deleting SVCTOKEN property. Its current value is "
+         "'[REDACTED-SECRET]"},
+        {"other properties and an empty value",
+         "PROPERTY CHANGE: Adding INSTALLDIR property. Its value is 'C:\\Program Files\\LIS\\'.\n"
+         "PROPERTY CHANGE: Modifying SQLPASSWORD property. Its current value is ''. Its new value: ''.",
+         "PROPERTY CHANGE: Adding INSTALLDIR property. Its value is 'C:\\Program Files\\LIS\\'.\n"
+         "PROPERTY CHANGE: Modifying SQLPASSWORD property. Its current value is ''. Its new value: ''."},
     };
     expect_scrubbed(cases);
 }

@@ -165,6 +165,27 @@
 //      \))(?=[ \t]*+(?:[\r\n]|$)), and the lines of hex pairs below the name ending its line, each alone,
 //      (?<keep>(?:(?<![^\r\n])[ \t]*+NAME:|\G(?<=[0-9A-Fa-f:]))[ \t]*+(?:\r\n|\r|\n)[ \t]++)[0-9A-Fa-f]{2}(?::[0-9A-Fa-f]{2})*+
 //      :?(?=[ \t]*+(?:[\r\n]|$)) (rsa_text_private_parts)                                -> keep, [REDACTED-SECRET]
+//   Then, one after the other (before the scan), secrets tools print in their own forms:
+//   RA. a key-value store's AUTH command, typed (alone on its line after blanks and a prompt ending in ">") and as
+//      its MONITOR prints it (after "]" and blanks, the name quoted in either ASCII case), its last argument:
+//      (?<keep>(?<![^\r\n])[ \t]*+(?:[^ \t\r\n]*>[ \t]++)?AUTH(?:[ \t]++[^ \t\r\n]++)?[ \t]++)[^ \t\r\n]++(?=[ \t]*+EOL),
+//      (?<keep>\][ \t]++"(?i:auth)"(?:[ \t]++"[^"\r\n]*+")?[ \t]++")[^"\r\n]++(?="[ \t]*+EOL) (store_auth_commands)
+//                                                                                  -> keep, [REDACTED-SECRET]
+//   IP. an IPsec secrets file's secret after ": PSK", ": EAP" or ": XAUTH" (after a blank or a line's start): a
+//      quoted run to its quote or EOL, or a word (ipsec_secret_lines)
+//      (?<keep>(?<![^ \t\r\n]):[ \t]++(?:PSK|EAP|XAUTH)[ \t]++")[^"\r\n]++, then
+//      (?<keep>(?<![^ \t\r\n]):[ \t]++(?:PSK|EAP|XAUTH)[ \t]++)(?=[^": \t\r\n])[^ \t\r\n]++ -> keep, [REDACTED-SECRET]
+//   RC. a router's SNMP community: (?<keep>(?<![^\r\n])[ \t]*+snmp-server[ \t]++community[ \t]++)[^ \t\r\n]++, the
+//      words in either ASCII case (router_community_lines)                         -> keep, [REDACTED-SECRET]
+//   PU. the password of a proxy's "user:password" (proxy_user_passwords): (?<keep>(?<![A-Za-z0-9_])(?:proxy-user|
+//      proxy_user|proxyuser)(?![A-Za-z0-9_-])[ \t]*+[:=]?+[ \t]*+(?<pq>["'])?+[^ \t\r\n:"'@=]++:) then after a quote
+//      [^"'\r\n]++, else [^ \t\r\n"']++, the name in either ASCII case               -> keep, [REDACTED-SECRET]
+//   ST. a single sign-on ticket by its shape, in an address or a log: (?<![A-Za-z0-9_-])(?:ST|PT|PGT|TGT)-[0-9]++-
+//      then a run of [A-Za-z0-9._-] of ten or more holding a digit and a letter (sign_on_tickets) -> [REDACTED-SECRET]
+//   MP. an installer log's property change, the property's name a run of [A-Za-z0-9_.] holding pass, pwd, secret
+//      or token in either ASCII case (installer_property_values): (?<keep>PROPERTY CHANGE: (?:Adding|Modifying|
+//      Deleting) NAME property\. Its (?:current )?value is ')[^'\r\n]++, then (?<keep>PROPERTY CHANGE: Modifying
+//      NAME property\. Its current value is '[^'\r\n]*+'\. Its new value: ')[^'\r\n]++ -> keep, [REDACTED-SECRET]
 //   Then a password a clinician writes in a sentence, W its shape (looks_like_a_password: six or more of
 //   [^\s"',;}\\], a digit and a letter, a small letter before a capital, or one of _#$@!%*&+=? between letters or
 //   digits; not opening with one of ([<{, no date or time, error's code "ORA-01017" or version "v2.1.0"):
@@ -231,7 +252,8 @@
 //      (JSON's \" inside a "…" value is the value's), or to EOL; any other value runs to EOL, whatever it holds,
 //      except: a line that announces a value is none, nor is a marker ("[REDACTED-") or a literal (true false null
 //      none nil undefined yes no read-host get-credential, in either case, or YAML's "~", followed by white space,
-//      one of ,;}])&"'< or the end; or a function key before "=": [fF](?:1[0-2]|[1-9])[ \t]*+=, "Anahtar: F5 =
+//      one of ,;}])&"'< or the end, nor a registry file's number dword:[0-9A-Fa-f]{8} followed the same way; or a
+//      function key before "=": [fF](?:1[0-2]|[1-9])[ \t]*+=, "Anahtar: F5 =
 //      Kaydet"; nor a kind of place glued to its option, (?<=[A-Za-z0-9]:)(?:file|env)[ \t], "-storepass:file
 //      /etc/ks.pass"); the member of a
 //      structure (K's name quoted) holding an object ("{") has none, and one holding a JSON number (before , } ]
@@ -275,7 +297,8 @@
 //       A key word in a path's part ("/run/secrets/db_password mounted": after "/" or "\" and name characters,
 //       [A-Za-z0-9_.-] and word characters beyond ASCII) takes no value.
 //   8. (?<![A-Z]-)%<\d{5,}%>   (not an error code: "HATA-12345"; nor a key's public exponent after [eE]"xponent: ",
-//      "publicExponent: 65537"; nor a cache's lifetime after "max-age=", in either
+//      "publicExponent: 65537"; nor a cache's lifetime after "max-age=" or a registry file's number after "dword:",
+//      in either
 //      ASCII case; nor a part of a dotted identifier, inner or the
 //      first of three or more: "1.2.840.10008.5"; nor a date and time of fourteen digits, YYYYMMDDhhmmss) -> [REDACTED-ID]
 //
@@ -1161,6 +1184,14 @@ Match digit_run(const Segment& seg, std::size_t from) {
                 }
                 return true;
             }();
+            // (nor a registry file's number, "dword:00000000")
+            const bool registry_number = start >= 6 && [&] {
+                constexpr std::string_view dword_is = "dword:";
+                for (std::size_t k = 0; k < dword_is.size(); ++k) {
+                    if ((seg.s[start - 6 + k] | 0x20) != dword_is[k]) return false;
+                }
+                return true;
+            }();
             // (nor a part of a dotted object identifier, "1.2.840.10008.5.1.4.1.1.2": an inner part, or the first
             // of three or more)
             const auto dot_digit_at = [&](std::size_t at) {
@@ -1184,7 +1215,7 @@ Match digit_run(const Segment& seg, std::size_t from) {
                        number(8, 2) <= 23 && number(10, 2) <= 59 && number(12, 2) <= 59;
             }();
             if (count >= 5 && seg.no_word_before(start) && seg.no_word_at(pos) && !error_code && !build_number &&
-                !max_age && !exponent && !dotted_part && !timestamp) {
+                !max_age && !exponent && !registry_number && !dotted_part && !timestamp) {
                 return {start, pos, {}, id_marker};
             }
         }
@@ -1637,6 +1668,16 @@ bool literal_at(const Segment& seg, std::size_t pos, bool or_marker = true) {
          {"true", "false", "null", "none", "nil", "undefined", "yes", "no", "~", "read-host", "get-credential"}) {
         if (!equals_ascii_caseless(seg.s, pos, word)) continue;
         const char32_t next = seg.at(pos + word.size());
+        if (next == no_char || is_space(next) ||
+            std::u32string_view(U",;}])&\"'<").find(next) != std::u32string_view::npos) {
+            return true;
+        }
+    }
+    // (a registry file's number: "\"DisablePasswordChange\"=dword:00000000")
+    if (equals_ascii_caseless(seg.s, pos, "dword:") && pos + 14 <= seg.s.size() &&
+        std::ranges::all_of(seg.s.substr(pos + 6, 8),
+                            [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); })) {
+        const char32_t next = seg.at(pos + 14);
         if (next == no_char || is_space(next) ||
             std::u32string_view(U",;}])&\"'<").find(next) != std::u32string_view::npos) {
             return true;
@@ -5929,6 +5970,250 @@ bool hosted_webhook_tokens(std::string_view text, std::string& out) {
     return masked_values(text, values, out);
 }
 
+// ---- Secrets tools print in their own forms (each a rule of its own, one after the other, before the scan)
+
+using ValueSpans = std::vector<std::pair<std::size_t, std::size_t>>;
+
+// Calls `each(line, offset)` for each line of `text` (without its line break; "\r" and "\n" both end a line).
+template <class Each>
+void for_each_line(std::string_view text, Each each) {
+    for (std::size_t line_start = 0; line_start <= text.size();) {
+        std::size_t line_end = text.find_first_of("\r\n", line_start);
+        if (line_end == std::string_view::npos) line_end = text.size();
+        each(text.substr(line_start, line_end - line_start), line_start);
+        line_start = line_end + 1;
+    }
+}
+
+// The end of the run of blanks at `at` in `s`, and of the run of other characters.
+std::size_t blanks_end(std::string_view s, std::size_t at) {
+    while (at < s.size() && is_blank(s[at])) ++at;
+    return at;
+}
+std::size_t non_blanks_end(std::string_view s, std::size_t at) {
+    while (at < s.size() && !is_blank(s[at])) ++at;
+    return at;
+}
+
+// Rule RA: a key-value store's AUTH command, as typed (a line holding only it, after blanks and a prompt ending in
+// ">": "AUTH x", "AUTH user x", "127.0.0.1:6379> AUTH x") and as its MONITOR prints it (after "]" and blanks, the
+// command's name quoted in either ASCII case, one or two quoted arguments ending the line): the last argument.
+// (?<keep>(?<![^\r\n])[ \t]*+(?:[^ \t\r\n]*>[ \t]++)?AUTH(?:[ \t]++[^ \t\r\n]++)?[ \t]++)[^ \t\r\n]++(?=[ \t]*+EOL)
+// (?<keep>\][ \t]++"(?i:auth)"(?:[ \t]++"[^"\r\n]*+")?[ \t]++")[^"\r\n]++(?="[ \t]*+EOL)
+bool store_auth_commands(std::string_view text, std::string& out) {
+    if (!holds_ascii_caseless(text, "auth")) return false;
+    ValueSpans values;
+    for_each_line(text, [&](std::string_view line, std::size_t offset) {
+        // typed: the command and its one or two words alone on the line
+        std::size_t at = blanks_end(line, 0);
+        std::size_t end = non_blanks_end(line, at);
+        if (end > at && line[end - 1] == '>' && end < line.size()) {
+            at = blanks_end(line, end);
+            end = non_blanks_end(line, at);
+        }
+        if (line.substr(at, end - at) == "AUTH") {
+            std::array<std::pair<std::size_t, std::size_t>, 3> words{};
+            std::size_t count = 0;
+            for (std::size_t word = blanks_end(line, end); word < line.size() && count < 3;
+                 word = blanks_end(line, words[count - 1].second)) {
+                words[count++] = {word, non_blanks_end(line, word)};
+            }
+            if ((count == 1 || count == 2) && blanks_end(line, words[count - 1].second) == line.size()) {
+                values.emplace_back(offset + words[count - 1].first, offset + words[count - 1].second);
+                return;
+            }
+        }
+        // as printed by MONITOR
+        for (std::size_t quote = line.find('"'); quote != std::string_view::npos; quote = line.find('"', quote + 1)) {
+            if (!equals_ascii_caseless(line, quote, "\"auth\"")) continue;
+            std::size_t before = quote;
+            while (before > 0 && is_blank(line[before - 1])) --before;
+            if (before == quote || before == 0 || line[before - 1] != ']') continue;
+            std::array<std::pair<std::size_t, std::size_t>, 3> args{};
+            std::size_t count = 0;
+            std::size_t pos = quote + 6;
+            while (count < 3) {
+                const std::size_t open = blanks_end(line, pos);
+                if (open == pos || open == line.size() || line[open] != '"') break;
+                const std::size_t close = line.find('"', open + 1);
+                if (close == std::string_view::npos) break;
+                args[count++] = {open + 1, close};
+                pos = close + 1;
+            }
+            if ((count == 1 || count == 2) && blanks_end(line, pos) == line.size() &&
+                args[count - 1].second > args[count - 1].first) {
+                values.emplace_back(offset + args[count - 1].first, offset + args[count - 1].second);
+                return;
+            }
+        }
+    });
+    return masked_values(text, values, out);
+}
+
+// Rule IP: the secret of an IPsec secrets file's line, "[SELECTORS] : PSK \"x\"" (and the EAP and XAUTH kinds, whose
+// secret is a password), the ":" after a blank or at a line's start: a quoted run to its quote or the line's end, or a
+// word not starting with ":" (the next secret's mark).
+bool ipsec_secret_lines(std::string_view text, std::string& out) {
+    if (text.find(": ") == std::string_view::npos && text.find(":\t") == std::string_view::npos) return false;
+    ValueSpans values;
+    for_each_line(text, [&](std::string_view line, std::size_t offset) {
+        for (std::size_t colon = line.find(':'); colon != std::string_view::npos; colon = line.find(':', colon + 1)) {
+            if (colon > 0 && !is_blank(line[colon - 1])) continue;
+            const std::size_t kind = blanks_end(line, colon + 1);
+            const std::size_t kind_end = non_blanks_end(line, kind);
+            const std::string_view word = line.substr(kind, kind_end - kind);
+            if (kind == colon + 1 || (word != "PSK" && word != "EAP" && word != "XAUTH")) continue;
+            const std::size_t value = blanks_end(line, kind_end);
+            if (value == kind_end || value == line.size() || line[value] == ':') continue;
+            std::size_t start = value;
+            std::size_t end = 0;
+            if (line[value] == '"') {
+                start = value + 1;
+                end = std::min(line.find('"', start), line.size());
+            } else {
+                end = non_blanks_end(line, value);
+            }
+            if (end == start) continue;
+            values.emplace_back(offset + start, offset + end);
+            colon = end - 1;
+        }
+    });
+    return masked_values(text, values, out);
+}
+
+// Rule RC: a router's settings line giving an SNMP community, "snmp-server community x [RO|RW] [LIST]", its words in
+// either ASCII case at the line's start (after blanks): the community.
+bool router_community_lines(std::string_view text, std::string& out) {
+    if (!holds_ascii_caseless(text, "snmp-server")) return false;
+    ValueSpans values;
+    for_each_line(text, [&](std::string_view line, std::size_t offset) {
+        const std::size_t name = blanks_end(line, 0);
+        const std::size_t name_end = non_blanks_end(line, name);
+        const std::size_t word = blanks_end(line, name_end);
+        const std::size_t word_end = non_blanks_end(line, word);
+        const std::size_t value = blanks_end(line, word_end);
+        if (!equals_ascii_caseless_word(line.substr(name, name_end - name), "snmp-server") || word == name_end ||
+            !equals_ascii_caseless_word(line.substr(word, word_end - word), "community") || value == word_end ||
+            value == line.size()) {
+            return;
+        }
+        values.emplace_back(offset + value, offset + non_blanks_end(line, value));
+    });
+    return masked_values(text, values, out);
+}
+
+// Rule PU: the password of the "user:password" pair a proxy's user setting or option gives, "proxy-user = \"u:x\"",
+// "--proxy-user u:x" (the name also with "_" or nothing between its words, in either ASCII case, after no
+// [A-Za-z0-9_]): after the user's name and ":", a quoted run to a quote, or a word.
+bool proxy_user_passwords(std::string_view text, std::string& out) {
+    if (!holds_ascii_caseless(text, "proxy")) return false;
+    const auto user_byte = [](char c) {
+        return !is_blank(c) && c != '\r' && c != '\n' && c != ':' && c != '"' && c != '\'' && c != '@' && c != '=';
+    };
+    ValueSpans values;
+    for (std::size_t at = 0; at + 5 < text.size(); ++at) {
+        if (!equals_ascii_caseless(text, at, "proxy") || (at > 0 && is_identifier_byte(text[at - 1]))) continue;
+        std::size_t pos = at + 5;
+        if (pos < text.size() && (text[pos] == '-' || text[pos] == '_')) ++pos;
+        if (!equals_ascii_caseless(text, pos, "user")) continue;
+        pos += 4;
+        if (pos < text.size() && (is_identifier_byte(text[pos]) || text[pos] == '-')) continue;
+        pos = blanks_end(text, pos);
+        if (pos < text.size() && (text[pos] == ':' || text[pos] == '=')) pos = blanks_end(text, pos + 1);
+        const bool quoted = pos < text.size() && (text[pos] == '"' || text[pos] == '\'');
+        if (quoted) ++pos;
+        const std::size_t user = pos;
+        while (pos < text.size() && user_byte(text[pos])) ++pos;
+        if (pos == user || pos == text.size() || text[pos] != ':') continue;
+        const std::size_t value = ++pos;
+        while (pos < text.size() && text[pos] != '"' && text[pos] != '\'' && text[pos] != '\r' && text[pos] != '\n' &&
+               (quoted || !is_blank(text[pos]))) {
+            ++pos;
+        }
+        if (pos == value) continue;
+        values.emplace_back(value, pos);
+        at = pos - 1;
+    }
+    return masked_values(text, values, out);
+}
+
+// Rule ST: a single sign-on service's ticket by its shape, "ST-2320-Qs2320abcdefghij-cas01" (service, proxy and
+// granting tickets: ST, PT, PGT, TGT), in an address ("?ticket=ST-…") or a log, after no [A-Za-z0-9_-]: the kind, "-",
+// a number, "-" and a run of [A-Za-z0-9._-] of ten or more holding a digit and a letter; all of it. A record's code
+// ("PT-2026-0042") is too short.
+bool sign_on_tickets(std::string_view text, std::string& out) {
+    if (text.find("T-") == std::string_view::npos) return false;
+    const auto tail_byte = [](char c) { return is_identifier_byte(c) || c == '.' || c == '-'; };
+    ValueSpans values;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (at > 0 && (is_identifier_byte(text[at - 1]) || text[at - 1] == '-')) continue;
+        std::size_t pos = at;
+        for (std::string_view kind : {"ST-", "PT-", "PGT-", "TGT-"}) {
+            if (text.substr(at).starts_with(kind)) pos = at + kind.size();
+        }
+        if (pos == at) continue;
+        const std::size_t number = pos;
+        while (pos < text.size() && is_ascii_digit(text[pos])) ++pos;
+        if (pos == number || pos == text.size() || text[pos] != '-') continue;
+        const std::size_t tail = ++pos;
+        bool digit = false, letter = false;
+        for (; pos < text.size() && tail_byte(text[pos]); ++pos) {
+            digit = digit || is_ascii_digit(text[pos]);
+            letter = letter || is_ascii_letter(text[pos]);
+        }
+        if (pos - tail < 10 || !digit || !letter) continue;
+        values.emplace_back(at, pos);
+        at = pos - 1;
+    }
+    return masked_values(text, values, out);
+}
+
+// Rule MP: the values an installer's log prints for a property whose name (a run of [A-Za-z0-9_.]) holds "pass",
+// "pwd", "secret" or "token" in either ASCII case: "PROPERTY CHANGE: Adding SQLPASSWORD property. Its value is 'x'."
+// (and Modifying, with its current and new value, and Deleting); a quoted run to its quote or the line's end.
+bool installer_property_values(std::string_view text, std::string& out) {
+    constexpr std::string_view head = "PROPERTY CHANGE: ";
+    if (text.find(head) == std::string_view::npos) return false;
+    const auto name_byte = [](char c) { return is_identifier_byte(c) || c == '.'; };
+    const auto quoted_run = [&](std::size_t start) {
+        std::size_t end = start;
+        while (end < text.size() && text[end] != '\'' && text[end] != '\r' && text[end] != '\n') ++end;
+        return end;
+    };
+    ValueSpans values;
+    for (std::size_t at = text.find(head); at != std::string_view::npos; at = text.find(head, at + 1)) {
+        std::size_t pos = at + head.size();
+        const bool modifying = text.substr(pos).starts_with("Modifying ");
+        for (std::string_view verb : {"Adding ", "Modifying ", "Deleting "}) {
+            if (text.substr(pos).starts_with(verb)) pos += verb.size();
+        }
+        if (pos == at + head.size()) continue;
+        const std::size_t name = pos;
+        while (pos < text.size() && name_byte(text[pos])) ++pos;
+        const std::string lower_name = ascii_lowered(text.substr(name, pos - name));
+        if (std::ranges::none_of(std::array<std::string_view, 4>{"pass", "pwd", "secret", "token"},
+                                 [&](std::string_view word) { return lower_name.find(word) != std::string::npos; })) {
+            continue;
+        }
+        std::size_t value = 0;
+        for (std::string_view said : {" property. Its value is '", " property. Its current value is '"}) {
+            if (text.substr(pos).starts_with(said)) value = pos + said.size();
+        }
+        if (value == 0) continue;
+        const std::size_t end = quoted_run(value);
+        if (end > value) values.emplace_back(value, end);
+        constexpr std::string_view new_value = "'. Its new value: '";
+        if (modifying && text.substr(end).starts_with(new_value) &&
+            text.substr(pos).starts_with(" property. Its current value is '")) {
+            const std::size_t start = end + new_value.size();
+            const std::size_t new_end = quoted_run(start);
+            if (new_end > start) values.emplace_back(start, new_end);
+        }
+        if (end > value) at = end - 1;  // (a value that reads like a change is the value's)
+    }
+    return masked_values(text, values, out);
+}
+
 // Whether `text` may hold a word rules PB and PA read: each of them holds one of "fre", "rola", "eton", "lirte",
 // "pin", "htar" or "oken" in either ASCII case (a cheap test before the text is cut into words).
 bool may_hold_prose_key_word(std::string_view text) {
@@ -6185,6 +6470,13 @@ std::string scrub_pii(std::string_view text) {
         age_secret_keys,    webhook_tokens,      rsa_text_private_parts,    hosted_webhook_tokens};
     for (std::size_t i = 0; i < std::size(literal_rules); ++i) {
         if (literal_rules[i](text, without_literals[i])) text = without_literals[i];
+    }
+    constexpr bool (*printed_form_rules[])(std::string_view, std::string&) = {
+        store_auth_commands,  ipsec_secret_lines, router_community_lines,
+        proxy_user_passwords, sign_on_tickets,    installer_property_values};
+    std::array<std::string, std::size(printed_form_rules)> without_printed_forms;
+    for (std::size_t i = 0; i < std::size(printed_form_rules); ++i) {
+        if (printed_form_rules[i](text, without_printed_forms[i])) text = without_printed_forms[i];
     }
     std::string without_prose_before, without_prose_after, without_prose_mark, decoded_for_prose;
     if (may_hold_prose_key_word(text)) {
