@@ -412,6 +412,12 @@ std::vector<Rule> build_rules() {
         R"((?!(?:~?/|[A-Za-z]:\\)[A-Za-z0-9_.\-]++(?:[/\\][A-Za-z0-9_.\-]++)++[/\\]?+;?[ \t]*+(?=[\r\n]|$)))";
     // (the words alone, not a value masked already)
     const std::string literal_word = fmt::format(R"((?!{}(?=[\s,;}}\])&"'<]|$)))", literal_words);
+    // A message's word of what became of a password, where its value would be.
+    const std::string status_phrase = ascii_caseless_alternatives(
+        {"yanlış",       "hatalı",     "geçersiz",    "süresi doldu", "süresi dolmuş", "yenilendi",
+         "değiştirildi", "sıfırlandı", "güncellendi", "eşleşmiyor",   "kilitlendi",    "expired",
+         "incorrect",    "invalid",    "wrong",       "changed",      "mismatch",      "locked",
+         "renewed",      "refreshed",  "revoked",     "updated"});
     const std::string number = R"((?:-?[0-9]+(?:\.[0-9]+)?(?:[eE][+\-]?[0-9]+)?(?=[ \t]*+(?:[,}\]\r\n]|$))))";
     // A value's first word, and where it ends.
     const std::string word_char = R"((?:[^\s",;}'\\]|\\+(?![\\"'])))";
@@ -866,16 +872,17 @@ std::vector<Rule> build_rules() {
         {R"(://(?:[A-Za-z0-9._+\-çğıöşüÇĞİÖŞÜ]|%%(?!40))+(?:@|%%40)(*SKIP)(*FAIL)|)"
          R"(%b(?![^\s@]*+@[A-Za-z0-9.\-]*+:[~/][^\s#$@]*+[#$](?!\S))(?![^\s@]*+@[A-Za-z0-9.\-]*+::)(?!git@[A-Za-z0-9.\-]*+:)(?:[A-Za-z0-9._+\-çğıöşüÇĞİÖŞÜ]|%%(?!40))+(?:@(?=[0-9.\-]*[A-Za-zçğıöşüÇĞİÖŞÜ])[A-Za-z0-9\-çğıöşüÇĞİÖŞÜ]+(?:\.[A-Za-z0-9\-çğıöşüÇĞİÖŞÜ]+)*|%%40(?=[0-9.\-]*[A-Za-zçğıöşüÇĞİÖŞÜ])[A-Za-z0-9\-çğıöşüÇĞİÖŞÜ]+(?:\.[A-Za-z0-9\-çğıöşüÇĞİÖŞÜ]+)+)%>)",
          "[REDACTED-EMAIL]"},
-        // Key and value: the key word and separator stay, the value goes. Lines that announce a value (a key word
+        // Key and value: the key word and separator stay, the value goes. (A message's status word, whole to the
+        // end of the line, is none: "şifre: yanlış", "Password: expired".) Lines that announce a value (a key word
         // or an authorisation's scheme at their end) are passed over to the value below them. A member of a
         // structure (its name quoted) holding an object, or a number, keeps the rest of its line; a value that is
         // a literal (true, false, null…) is none.
         {defines +
              fmt::format(
                  R"((?<kw>{11}{0}{1}?)(?<sep>(?>(?<nq>{2})?\s*+{3}\s*+{4}(?<q>{2})?)))"
-                 R"((?(<q>){5}|(?!(?<=[A-Za-z0-9]:)(?:file|env)[ \t]){6}{7}{9}(?(<nq>)(?!\{{)(?:{8}|{10})|{10})))",
+                 R"((?(<q>){5}|(?!(?<=[A-Za-z0-9]:)(?:file|env)[ \t])(?!{12}\.?[ \t]*+(?:[\r\n]|$)){6}{7}{9}(?(<nq>)(?!\{{)(?:{8}|{10})|{10})))",
                  key, tail, quote, separator, separator_announcements, quoted_value, no_separator_announcement, literal,
-                 number, file_path_alone, line_value, whole_value),
+                 number, file_path_alone, line_value, whole_value, status_phrase),
          "${kw}${sep}[REDACTED-SECRET]"},
         // An element named like a key word: its text goes.
         {defines + fmt::format(R"((?<tag><[^\s<>/"'=]*{0}[^\s<>/"'=]*(?:[^\S\r\n][^<>\r\n]*)?>)[^<\r\n]+)", key),

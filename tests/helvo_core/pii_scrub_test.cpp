@@ -1126,6 +1126,17 @@ TEST(ScrubPii, MembersThatHoldNoSecretKeepTheirLine) {
         {"a literal after an option", "--password yes", "--password [REDACTED-SECRET]"},
     };
     expect_scrubbed(cases);
+    // A message's word of what became of a password keeps its line only as the whole value: a password can be
+    // any word.
+    const ScrubCase statuses[] = {
+        {"Turkish and English words, in either case, a full stop after one",
+         "şifre: yanlış\nparola: süresi doldu.\ntoken: Yenilendi\nPassword: expired  \r\npassword= incorrect",
+         "şifre: yanlış\nparola: süresi doldu.\ntoken: Yenilendi\nPassword: expired  \r\npassword= incorrect"},
+        {"a word with more after it", "şifre: yanlış123\npassword: expired now\nparola: yanlış, Kartal21",
+         "şifre: [REDACTED-SECRET]\npassword: [REDACTED-SECRET]\nparola: [REDACTED-SECRET]"},
+        {"a word in quotes is a value", R"({"password": "expired"})", R"({"password": "[REDACTED-SECRET]"})"},
+    };
+    expect_scrubbed(statuses);
     // A key word whose name goes on with a setting's word names a setting, whatever it holds.
     const ScrubCase settings[] = {
         {"a size", "key_size=2048", "key_size=2048"},

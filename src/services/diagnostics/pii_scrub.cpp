@@ -255,7 +255,8 @@
 //      one of ,;}])&"'< or the end, nor a registry file's number dword:[0-9A-Fa-f]{8} followed the same way; or a
 //      function key before "=": [fF](?:1[0-2]|[1-9])[ \t]*+=, "Anahtar: F5 =
 //      Kaydet"; nor a kind of place glued to its option, (?<=[A-Za-z0-9]:)(?:file|env)[ \t], "-storepass:file
-//      /etc/ks.pass"); the member of a
+//      /etc/ks.pass"), nor a message's word of what became of a password, without a quote, the whole value to EOL
+//      with a "." after it or not (password_status_phrases: "şifre: yanlış", "Password: expired"); the member of a
 //      structure (K's name quoted) holding an object ("{") has none, and one holding a JSON number (before , } ]
 //      or EOL) just that. A value without a quote that is one word without "=" followed by a clause of its own
 //      (another setting, a clinical number after a clause's break: STOP, see one_clause_value_end) is that word
@@ -1975,6 +1976,33 @@ bool names_where_a_secret_is(std::string_view s, std::size_t pos) {
     return false;
 }
 
+// What a message says of a password where its value would stand, the whole value to the end of the line (a "."
+// after it or not): "şifre: yanlış", "Password: expired", "token: yenilendi". A password can be any word, so only
+// these words alone keep it ("şifre: yanlış123" goes). Compared in either ASCII case.
+constexpr std::string_view password_status_phrases[] = {
+    "yanlış",       "hatalı",     "geçersiz",    "süresi doldu", "süresi dolmuş", "yenilendi",
+    "değiştirildi", "sıfırlandı", "güncellendi", "eşleşmiyor",   "kilitlendi",    "expired",
+    "incorrect",    "invalid",    "wrong",       "changed",      "mismatch",      "locked",
+    "renewed",      "refreshed",  "revoked",     "updated"};
+
+// Whether rule 6's value at `pos` (its opening quote `quote_size` bytes before) is, whole, a message's status word
+// rather than a secret.
+bool value_holds_no_secret(const Segment& seg, std::size_t pos, std::size_t quote_size) {
+    const std::string_view s = seg.s;
+    const auto ends_line = [&](std::size_t at) {
+        while (at < s.size() && is_blank(s[at])) ++at;
+        return at == s.size() || s[at] == '\r' || s[at] == '\n';
+    };
+    if (quote_size > 0) return false;
+    for (std::string_view phrase : password_status_phrases) {
+        if (!equals_ascii_caseless(s, pos, phrase)) continue;
+        std::size_t end = pos + phrase.size();
+        if (end < s.size() && s[end] == '.') ++end;
+        if (ends_line(end)) return true;
+    }
+    return false;
+}
+
 // Rule 6. Key words hold no separator, so a match is found from the separator it holds: the key word ends right
 // before the separator's optional quote and white space. Separators are taken in order, and the key words that end
 // before one from left to right, which finds the leftmost match as a scan of every place would.
@@ -2001,6 +2029,7 @@ Match key_and_value(const Segment& seg, std::size_t from) {
         const std::size_t quote_size = quote_length(s, pos);
         const std::size_t value_start = pos + quote_size;
         if (quote_size == 0 && names_where_a_secret_is(s, value_start)) continue;
+        if (value_holds_no_secret(seg, value_start, quote_size)) continue;
         const bool whole = names_a_whole_value(seg, start);
         const std::size_t end = quote_size > 0 ? value_end(seg, value_start, quote_size, whole)
                                                : unquoted_value_end(seg, value_start, name_quote > 0, whole);
