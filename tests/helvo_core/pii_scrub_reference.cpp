@@ -412,6 +412,17 @@ std::vector<Rule> build_rules() {
         R"((?!(?:~?/|[A-Za-z]:\\)[A-Za-z0-9_.\-]++(?:[/\\][A-Za-z0-9_.\-]++)++[/\\]?+;?[ \t]*+(?=[\r\n]|$)))";
     // (the words alone, not a value masked already)
     const std::string literal_word = fmt::format(R"((?!{}(?=[\s,;}}\])&"'<]|$)))", literal_words);
+    // A reference to where a secret is kept: a variable filled in, in quotes or not, and a program's read of its
+    // environment, outside quotes.
+    const std::string ref_name = "[A-Za-z_][A-Za-z0-9_]*+";
+    const std::string ref_dotted = "[A-Za-z_][A-Za-z0-9_.]*+";
+    const std::string quoted_reference = fmt::format(
+        R"((?:\$\{{\{{[ \t]*+{0}[ \t]*+\}}\}}|\$\{{{0}\}}|\{{\{{[ \t]*+{0}[ \t]*+\}}\}}|%[A-Z_][A-Z0-9_]*+%))",
+        ref_dotted);
+    const std::string reference =
+        fmt::format(R"((?:{0}|process\.env\.{1}|(?:os\.environ\[|process\.env\[)(?:"{1}"|'{1}')\]|)"
+                    R"((?:os\.environ\.get\(|os\.getenv\(|System\.getenv\()(?:"{1}"|'{1}')\)))",
+                    quoted_reference, ref_name);
     // A message's word of what became of a password, where its value would be.
     const std::string status_phrase = ascii_caseless_alternatives(
         {"yanlış",       "hatalı",     "geçersiz",    "süresi doldu", "süresi dolmuş", "yenilendi",
@@ -873,16 +884,18 @@ std::vector<Rule> build_rules() {
          R"(%b(?![^\s@]*+@[A-Za-z0-9.\-]*+:[~/][^\s#$@]*+[#$](?!\S))(?![^\s@]*+@[A-Za-z0-9.\-]*+::)(?!git@[A-Za-z0-9.\-]*+:)(?:[A-Za-z0-9._+\-çğıöşüÇĞİÖŞÜ]|%%(?!40))+(?:@(?=[0-9.\-]*[A-Za-zçğıöşüÇĞİÖŞÜ])[A-Za-z0-9\-çğıöşüÇĞİÖŞÜ]+(?:\.[A-Za-z0-9\-çğıöşüÇĞİÖŞÜ]+)*|%%40(?=[0-9.\-]*[A-Za-zçğıöşüÇĞİÖŞÜ])[A-Za-z0-9\-çğıöşüÇĞİÖŞÜ]+(?:\.[A-Za-z0-9\-çğıöşüÇĞİÖŞÜ]+)+)%>)",
          "[REDACTED-EMAIL]"},
         // Key and value: the key word and separator stay, the value goes. (A message's status word, whole to the
-        // end of the line, is none: "şifre: yanlış", "Password: expired".) Lines that announce a value (a key word
+        // end of the line, is none: "şifre: yanlış", "Password: expired"; so is a reference to where the secret is
+        // kept, the whole value: "${DB_PASSWORD}", "os.environ[\"LIS_PASS\"]".) Lines that announce a value (a key word
         // or an authorisation's scheme at their end) are passed over to the value below them. A member of a
         // structure (its name quoted) holding an object, or a number, keeps the rest of its line; a value that is
         // a literal (true, false, null…) is none.
-        {defines +
-             fmt::format(
-                 R"((?<kw>{11}{0}{1}?)(?<sep>(?>(?<nq>{2})?\s*+{3}\s*+{4}(?<q>{2})?)))"
-                 R"((?(<q>){5}|(?!(?<=[A-Za-z0-9]:)(?:file|env)[ \t])(?!{12}\.?[ \t]*+(?:[\r\n]|$)){6}{7}{9}(?(<nq>)(?!\{{)(?:{8}|{10})|{10})))",
-                 key, tail, quote, separator, separator_announcements, quoted_value, no_separator_announcement, literal,
-                 number, file_path_alone, line_value, whole_value, status_phrase),
+        {defines + fmt::format(
+                       R"((?<kw>{11}{0}{1}?)(?<sep>(?>(?<nq>{2})?\s*+{3}\s*+{4}(?<q>{2})?)))"
+                       R"((?(<q>)(?!{13}\k<q>){5}|(?!(?<=[A-Za-z0-9]:)(?:file|env)[ \t])(?!{12}\.?[ \t]*+(?:[\r\n]|$)))"
+                       R"((?!{14}[ \t]*+(?:[\r\n]|$)){6}{7}{9}(?(<nq>)(?!\{{)(?:{8}|{10})|{10})))",
+                       key, tail, quote, separator, separator_announcements, quoted_value, no_separator_announcement,
+                       literal, number, file_path_alone, line_value, whole_value, status_phrase, quoted_reference,
+                       reference),
          "${kw}${sep}[REDACTED-SECRET]"},
         // An element named like a key word: its text goes.
         {defines + fmt::format(R"((?<tag><[^\s<>/"'=]*{0}[^\s<>/"'=]*(?:[^\S\r\n][^<>\r\n]*)?>)[^<\r\n]+)", key),

@@ -1137,6 +1137,24 @@ TEST(ScrubPii, MembersThatHoldNoSecretKeepTheirLine) {
         {"a word in quotes is a value", R"({"password": "expired"})", R"({"password": "[REDACTED-SECRET]"})"},
     };
     expect_scrubbed(statuses);
+    // A reference to where the secret is kept, standing as the whole value, keeps its line; anything more with it may
+    // be the secret itself.
+    const ScrubCase references[] = {
+        {"variables a shell, a CI runner, a template and Windows fill in",
+         "password: ${DB_PASSWORD}\nDB_PASSWORD=${{ secrets.DB_PASSWORD }}\npassword: \"{{ vault_lis_password }}\"\n"
+         "Password=%HBYS_DB_PASS%\ntoken: '${API_TOKEN}'",
+         "password: ${DB_PASSWORD}\nDB_PASSWORD=${{ secrets.DB_PASSWORD }}\npassword: \"{{ vault_lis_password }}\"\n"
+         "Password=%HBYS_DB_PASS%\ntoken: '${API_TOKEN}'"},
+        {"a program's read of its environment",
+         "password = os.environ[\"LIS_PASS\"]\npassword = os.getenv('LIS_PASS')\ntoken = process.env.API_TOKEN",
+         "password = os.environ[\"LIS_PASS\"]\npassword = os.getenv('LIS_PASS')\ntoken = process.env.API_TOKEN"},
+        {"a default, a tail or a fallback with it",
+         "password: ${DB_PASSWORD:-Gizli.42}\npassword: ${DB}Gizli.42\npassword = os.environ[\"X\"] or \"Gizli.42\"",
+         "password: [REDACTED-SECRET]\npassword: [REDACTED-SECRET]\npassword = [REDACTED-SECRET]"},
+        {"what only looks like one", "password: $ecret123\npassword=%gizli%\npassword: \"os.getenv('X')\"",
+         "password: [REDACTED-SECRET]\npassword=[REDACTED-SECRET]\npassword: \"[REDACTED-SECRET]\""},
+    };
+    expect_scrubbed(references);
     // A key word whose name goes on with a setting's word names a setting, whatever it holds.
     const ScrubCase settings[] = {
         {"a size", "key_size=2048", "key_size=2048"},

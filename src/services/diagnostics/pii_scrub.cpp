@@ -256,7 +256,9 @@
 //      function key before "=": [fF](?:1[0-2]|[1-9])[ \t]*+=, "Anahtar: F5 =
 //      Kaydet"; nor a kind of place glued to its option, (?<=[A-Za-z0-9]:)(?:file|env)[ \t], "-storepass:file
 //      /etc/ks.pass"), nor a message's word of what became of a password, without a quote, the whole value to EOL
-//      with a "." after it or not (password_status_phrases: "şifre: yanlış", "Password: expired"); the member of a
+//      with a "." after it or not (password_status_phrases: "şifre: yanlış", "Password: expired"), nor a reference
+//      to where the secret is kept, the whole value (to its quote, or to EOL without one: secret_reference_end,
+//      "${DB_PASSWORD}", "%HBYS_DB_PASS%", "os.environ[\"LIS_PASS\"]"); the member of a
 //      structure (K's name quoted) holding an object ("{") has none, and one holding a JSON number (before , } ]
 //      or EOL) just that. A value without a quote that is one word without "=" followed by a clause of its own
 //      (another setting, a clinical number after a clause's break: STOP, see one_clause_value_end) is that word
@@ -1985,14 +1987,72 @@ constexpr std::string_view password_status_phrases[] = {
     "incorrect",    "invalid",    "wrong",       "changed",      "mismatch",      "locked",
     "renewed",      "refreshed",  "revoked",     "updated"};
 
+// The end of a reference to where a secret is kept that starts at `pos`, or npos: a variable a shell, a CI
+// runner, a template or Windows fills in ("${DB_PASSWORD}", "${{ secrets.DB_PASSWORD }}", "{{ vault_lis_password }}",
+// "%HBYS_DB_PASS%", the name of capitals, digits and "_"), and, outside quotes (`quoted` false), a program's read of
+// its environment ("os.environ[\"LIS_PASS\"]", "os.getenv('X')", "process.env.X"). No default after the name
+// ("${X:-default}" may hold the secret itself).
+std::size_t secret_reference_end(std::string_view s, std::size_t pos, bool quoted) {
+    constexpr std::size_t npos = std::string_view::npos;
+    const auto name_end = [&](std::size_t at, bool dots) {
+        if (at >= s.size() || !(is_ascii_letter(s[at]) || s[at] == '_')) return npos;
+        while (at < s.size() &&
+               (is_ascii_letter(s[at]) || is_ascii_digit(s[at]) || s[at] == '_' || (dots && s[at] == '.'))) {
+            ++at;
+        }
+        return at;
+    };
+    const auto blanks_end = [&](std::size_t at) {
+        while (at < s.size() && is_blank(s[at])) ++at;
+        return at;
+    };
+    const auto closed = [&](std::size_t at, std::string_view close) {
+        return at != npos && s.compare(at, close.size(), close) == 0 ? at + close.size() : npos;
+    };
+    if (s.compare(pos, 3, "${{") == 0) {
+        const std::size_t end = name_end(blanks_end(pos + 3), true);
+        return end == npos ? npos : closed(blanks_end(end), "}}");
+    }
+    if (s.compare(pos, 2, "${") == 0) return closed(name_end(pos + 2, true), "}");
+    if (s.compare(pos, 2, "{{") == 0) {
+        const std::size_t end = name_end(blanks_end(pos + 2), true);
+        return end == npos ? npos : closed(blanks_end(end), "}}");
+    }
+    if (pos < s.size() && s[pos] == '%') {
+        std::size_t at = pos + 1;
+        if (at >= s.size() || !((s[at] >= 'A' && s[at] <= 'Z') || s[at] == '_')) return npos;
+        while (at < s.size() && ((s[at] >= 'A' && s[at] <= 'Z') || is_ascii_digit(s[at]) || s[at] == '_')) ++at;
+        return closed(at, "%");
+    }
+    if (quoted) return npos;
+    if (s.compare(pos, 12, "process.env.") == 0) return name_end(pos + 12, false);
+    for (std::string_view call :
+         {std::string_view("os.environ["), std::string_view("os.environ.get("), std::string_view("os.getenv("),
+          std::string_view("System.getenv("), std::string_view("process.env[")}) {
+        if (s.compare(pos, call.size(), call) != 0) continue;
+        std::size_t at = pos + call.size();
+        if (at >= s.size() || (s[at] != '"' && s[at] != '\'')) return npos;
+        const char quote = s[at];
+        at = name_end(at + 1, false);
+        if (at == npos || at >= s.size() || s[at] != quote) return npos;
+        return closed(at + 1, call.back() == '[' ? "]" : ")");
+    }
+    return npos;
+}
+
 // Whether rule 6's value at `pos` (its opening quote `quote_size` bytes before) is, whole, a message's status word
-// rather than a secret.
+// or a reference to where the secret is kept, rather than a secret.
 bool value_holds_no_secret(const Segment& seg, std::size_t pos, std::size_t quote_size) {
     const std::string_view s = seg.s;
     const auto ends_line = [&](std::size_t at) {
         while (at < s.size() && is_blank(s[at])) ++at;
         return at == s.size() || s[at] == '\r' || s[at] == '\n';
     };
+    const std::size_t reference = secret_reference_end(s, pos, quote_size > 0);
+    if (reference != std::string_view::npos) {
+        if (quote_size == 0) return ends_line(reference);
+        return s.compare(reference, quote_size, s.substr(pos - quote_size, quote_size)) == 0;
+    }
     if (quote_size > 0) return false;
     for (std::string_view phrase : password_status_phrases) {
         if (!equals_ascii_caseless(s, pos, phrase)) continue;
