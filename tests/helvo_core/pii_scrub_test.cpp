@@ -1155,6 +1155,23 @@ TEST(ScrubPii, MembersThatHoldNoSecretKeepTheirLine) {
          "password: [REDACTED-SECRET]\npassword=[REDACTED-SECRET]\npassword: \"[REDACTED-SECRET]\""},
     };
     expect_scrubbed(references);
+    // A model's field defined after a key word names a column, unless a quote in it may hold a default.
+    const ScrubCase fields[] = {
+        {"an ORM's columns",
+         "password = models.CharField(max_length=128)\ntoken = Column(String(64), unique=True, index=True)\n"
+         "api_key = db.Column(db.String(64))  \r\nsifre = mapped_column(String(60))",
+         "password = models.CharField(max_length=128)\ntoken = Column(String(64), unique=True, index=True)\n"
+         "api_key = db.Column(db.String(64))  \r\nsifre = mapped_column(String(60))"},
+        {"a document schema's fields",
+         "sifre: { type: String, required: true, select: false },\npassword: {type:String}",
+         "sifre: { type: String, required: true, select: false },\npassword: {type:String}"},
+        {"a quote, an open call or more after it",
+         "sifre: { type: String, default: 'Gizli.42' }\npassword = models.CharField(Gizli.42\n"
+         "token = Column(Gizli.42) # x\nsifre: { type: String } Gizli.42\npassword = models.Field2(x)",
+         "sifre: [REDACTED-SECRET]\npassword = [REDACTED-SECRET]\ntoken = [REDACTED-SECRET]\nsifre: [REDACTED-SECRET]\n"
+         "password = [REDACTED-SECRET]"},
+    };
+    expect_scrubbed(fields);
     // A key word whose name goes on with a setting's word names a setting, whatever it holds.
     const ScrubCase settings[] = {
         {"a size", "key_size=2048", "key_size=2048"},

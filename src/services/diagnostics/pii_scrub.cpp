@@ -258,7 +258,8 @@
 //      /etc/ks.pass"), nor a message's word of what became of a password, without a quote, the whole value to EOL
 //      with a "." after it or not (password_status_phrases: "şifre: yanlış", "Password: expired"), nor a reference
 //      to where the secret is kept, the whole value (to its quote, or to EOL without one: secret_reference_end,
-//      "${DB_PASSWORD}", "%HBYS_DB_PASS%", "os.environ[\"LIS_PASS\"]"); the member of a
+//      "${DB_PASSWORD}", "%HBYS_DB_PASS%", "os.environ[\"LIS_PASS\"]"), nor a model's field defined without a
+//      quote, the whole value to EOL (field_definition_at: "password = models.CharField(max_length=128)"); the member of a
 //      structure (K's name quoted) holding an object ("{") has none, and one holding a JSON number (before , } ]
 //      or EOL) just that. A value without a quote that is one word without "=" followed by a clause of its own
 //      (another setting, a clinical number after a clause's break: STOP, see one_clause_value_end) is that word
@@ -2040,14 +2041,70 @@ std::size_t secret_reference_end(std::string_view s, std::size_t pos, bool quote
     return npos;
 }
 
-// Whether rule 6's value at `pos` (its opening quote `quote_size` bytes before) is, whole, a message's status word
-// or a reference to where the secret is kept, rather than a secret.
+// Whether a model's field is defined at `pos`, the whole value to the end of the line `line_end`, with no quote in
+// it (a default in quotes may be the secret): an ORM's column, (?:models\.[A-Za-z]++Field|(?:db\.|sa\.)?Column|
+// mapped_column)\([^"'\r\n]*\)[ \t]*+EOL ("password = models.CharField(max_length=128)"), or a document schema's
+// field of a type, \{[ \t]*+type[ \t]*+:[ \t]*+(?:String|Number|Buffer)(?![A-Za-z0-9_])[^"'{}\r\n]*+\}[ \t]*+,?[ \t]*+EOL
+// ("sifre: { type: String, required: true }").
+bool field_definition_at(std::string_view s, std::size_t pos, std::size_t line_end) {
+    std::size_t last = line_end;
+    while (last > pos && is_blank(s[last - 1])) --last;
+    const std::string_view value = s.substr(pos, last - pos);
+    if (value.find_first_of("\"'") != std::string_view::npos) return false;
+    std::size_t at = 0;
+    if (value.starts_with("models.")) {
+        at = 7;
+        while (at < value.size() && is_ascii_letter(value[at])) ++at;
+        if (at < 12 || value.compare(at - 5, 5, "Field") != 0) return false;
+    } else {
+        for (std::string_view name : {std::string_view("db.Column"), std::string_view("sa.Column"),
+                                      std::string_view("Column"), std::string_view("mapped_column")}) {
+            if (value.starts_with(name)) {
+                at = name.size();
+                break;
+            }
+        }
+    }
+    if (at > 0) return at < value.size() && value[at] == '(' && value.back() == ')';
+    // a document schema's field
+    if (!value.starts_with("{")) return false;
+    const auto blanks_end = [&](std::size_t from) {
+        while (from < value.size() && is_blank(value[from])) ++from;
+        return from;
+    };
+    at = blanks_end(1);
+    if (value.compare(at, 4, "type") != 0) return false;
+    at = blanks_end(at + 4);
+    if (at >= value.size() || value[at] != ':') return false;
+    at = blanks_end(at + 1);
+    bool typed = false;
+    for (std::string_view type : {std::string_view("String"), std::string_view("Number"), std::string_view("Buffer")}) {
+        if (value.compare(at, type.size(), type) == 0) {
+            at += type.size();
+            typed = true;
+            break;
+        }
+    }
+    if (!typed ||
+        (at < value.size() && (is_ascii_letter(value[at]) || is_ascii_digit(value[at]) || value[at] == '_'))) {
+        return false;
+    }
+    const std::size_t close = value.find_first_of("{}", at);
+    if (close == std::string_view::npos || value[close] != '}') return false;
+    at = blanks_end(close + 1);
+    if (at < value.size() && value[at] == ',') at = blanks_end(at + 1);
+    return at == value.size();
+}
+
+// Whether rule 6's value at `pos` (its opening quote `quote_size` bytes before) is, whole, a message's status word,
+// a reference to where the secret is kept or a model's field, rather than a secret.
 bool value_holds_no_secret(const Segment& seg, std::size_t pos, std::size_t quote_size) {
     const std::string_view s = seg.s;
     const auto ends_line = [&](std::size_t at) {
         while (at < s.size() && is_blank(s[at])) ++at;
         return at == s.size() || s[at] == '\r' || s[at] == '\n';
     };
+    if (quote_size == 0 && field_definition_at(s, pos, seg.line_end(pos))) return true;
     const std::size_t reference = secret_reference_end(s, pos, quote_size > 0);
     if (reference != std::string_view::npos) {
         if (quote_size == 0) return ends_line(reference);
