@@ -427,6 +427,11 @@ std::vector<Rule> build_rules() {
     const std::string field_definition =
         R"((?:(?:models\.[A-Za-z]*Field|(?:db\.|sa\.)?Column|mapped_column)\([^"'\r\n]*\)[ \t]*+(?:[\r\n]|$)|)"
         R"(\{[ \t]*+type[ \t]*+:[ \t]*+(?:String|Number|Buffer)(?![A-Za-z0-9_])[^"'{}\r\n]*+\}[ \t]*+,?[ \t]*+(?:[\r\n]|$)))";
+    // A value shown hidden by the program that printed it.
+    const std::string shown_hidden =
+        fmt::format(R"((?:\*{{3,}}+|{}))",
+                    ascii_caseless_alternatives({R"(<redacted>)", R"(<hidden>)", R"(<none>)", R"(\[redacted\])",
+                                                 R"(\[hidden\])", R"(\(none\))", R"(\(boş\))"}));
     // A message's word of what became of a password, where its value would be.
     const std::string status_phrase = ascii_caseless_alternatives(
         {"yanlış",       "hatalı",     "geçersiz",    "süresi doldu", "süresi dolmuş", "yenilendi",
@@ -890,17 +895,18 @@ std::vector<Rule> build_rules() {
         // Key and value: the key word and separator stay, the value goes. (A message's status word, whole to the
         // end of the line, is none: "şifre: yanlış", "Password: expired"; so is a reference to where the secret is
         // kept, the whole value: "${DB_PASSWORD}", "os.environ[\"LIS_PASS\"]"; and a model's field defined:
-        // "password = models.CharField(max_length=128)".) Lines that announce a value (a key word or an
+        // "password = models.CharField(max_length=128)"; and a value shown hidden: "Şifre: ********".) Lines that announce a value (a key word or an
         // authorisation's scheme at their end) are passed over to the value below them. A member of a
         // structure (its name quoted) holding an object, or a number, keeps the rest of its line; a value that is
         // a literal (true, false, null…) is none.
-        {defines + fmt::format(
-                       R"((?<kw>{11}{0}{1}?)(?<sep>(?>(?<nq>{2})?\s*+{3}\s*+{4}(?<q>{2})?)))"
-                       R"((?(<q>)(?!{13}\k<q>){5}|(?!(?<=[A-Za-z0-9]:)(?:file|env)[ \t])(?!{12}\.?[ \t]*+(?:[\r\n]|$)))"
-                       R"((?!{14}[ \t]*+(?:[\r\n]|$))(?!{15}){6}{7}{9}(?(<nq>)(?!\{{)(?:{8}|{10})|{10})))",
-                       key, tail, quote, separator, separator_announcements, quoted_value, no_separator_announcement,
-                       literal, number, file_path_alone, line_value, whole_value, status_phrase, quoted_reference,
-                       reference, field_definition),
+        {defines +
+             fmt::format(
+                 R"((?<kw>{11}{0}{1}?)(?<sep>(?>(?<nq>{2})?\s*+{3}\s*+{4}(?<q>{2})?)))"
+                 R"((?(<q>)(?!(?:{13}|{16})\k<q>){5}|(?!{16}[ \t]*+(?:[\r\n]|$))(?!(?<=[A-Za-z0-9]:)(?:file|env)[ \t])(?!{12}\.?[ \t]*+(?:[\r\n]|$)))"
+                 R"((?!{14}[ \t]*+(?:[\r\n]|$))(?!{15}){6}{7}{9}(?(<nq>)(?!\{{)(?:{8}|{10})|{10})))",
+                 key, tail, quote, separator, separator_announcements, quoted_value, no_separator_announcement, literal,
+                 number, file_path_alone, line_value, whole_value, status_phrase, quoted_reference, reference,
+                 field_definition, shown_hidden),
          "${kw}${sep}[REDACTED-SECRET]"},
         // An element named like a key word: its text goes.
         {defines + fmt::format(R"((?<tag><[^\s<>/"'=]*{0}[^\s<>/"'=]*(?:[^\S\r\n][^<>\r\n]*)?>)[^<\r\n]+)", key),

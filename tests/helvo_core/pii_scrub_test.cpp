@@ -1172,6 +1172,17 @@ TEST(ScrubPii, MembersThatHoldNoSecretKeepTheirLine) {
          "password = [REDACTED-SECRET]"},
     };
     expect_scrubbed(fields);
+    // A value a program printed hidden is no secret, the whole value alone.
+    const ScrubCase hidden[] = {
+        {"stars and placeholders, in quotes or not",
+         "Şifre: ********\npassword=***\npassword: <redacted>\nPassword: [HIDDEN]\ntoken=<none>  \nşifre: (boş)\n"
+         "{\"password\": \"****\"}",
+         "Şifre: ********\npassword=***\npassword: <redacted>\nPassword: [HIDDEN]\ntoken=<none>  \nşifre: (boş)\n"
+         "{\"password\": \"****\"}"},
+        {"too few stars, or more after them", "pin: **\npassword: ***Gizli.42\ntoken=<none> Gizli.42",
+         "pin: [REDACTED-SECRET]\npassword: [REDACTED-SECRET]\ntoken=[REDACTED-SECRET]"},
+    };
+    expect_scrubbed(hidden);
     // A key word whose name goes on with a setting's word names a setting, whatever it holds.
     const ScrubCase settings[] = {
         {"a size", "key_size=2048", "key_size=2048"},

@@ -259,7 +259,9 @@
 //      with a "." after it or not (password_status_phrases: "şifre: yanlış", "Password: expired"), nor a reference
 //      to where the secret is kept, the whole value (to its quote, or to EOL without one: secret_reference_end,
 //      "${DB_PASSWORD}", "%HBYS_DB_PASS%", "os.environ[\"LIS_PASS\"]"), nor a model's field defined without a
-//      quote, the whole value to EOL (field_definition_at: "password = models.CharField(max_length=128)"); the member of a
+//      quote, the whole value to EOL (field_definition_at: "password = models.CharField(max_length=128)"), nor a
+//      value shown hidden, the whole value (\*{3,}+ or one of masked_value_placeholders: "Şifre: ********",
+//      "token=<none>"); the member of a
 //      structure (K's name quoted) holding an object ("{") has none, and one holding a JSON number (before , } ]
 //      or EOL) just that. A value without a quote that is one word without "=" followed by a clause of its own
 //      (another setting, a clinical number after a clause's break: STOP, see one_clause_value_end) is that word
@@ -2096,6 +2098,11 @@ bool field_definition_at(std::string_view s, std::size_t pos, std::size_t line_e
     return at == value.size();
 }
 
+// What a program prints for a value it hides or lacks, besides a run of three "*" or more; compared in either ASCII
+// case.
+constexpr std::string_view masked_value_placeholders[] = {"<redacted>", "<hidden>", "<none>", "[redacted]",
+                                                          "[hidden]",   "(none)",   "(boş)"};
+
 // Whether rule 6's value at `pos` (its opening quote `quote_size` bytes before) is, whole, a message's status word,
 // a reference to where the secret is kept or a model's field, rather than a secret.
 bool value_holds_no_secret(const Segment& seg, std::size_t pos, std::size_t quote_size) {
@@ -2105,6 +2112,19 @@ bool value_holds_no_secret(const Segment& seg, std::size_t pos, std::size_t quot
         return at == s.size() || s[at] == '\r' || s[at] == '\n';
     };
     if (quote_size == 0 && field_definition_at(s, pos, seg.line_end(pos))) return true;
+    // (a value shown masked already, by the program that printed it: "Şifre: ********", "token=<none>")
+    std::size_t shown = pos;
+    while (shown < s.size() && s[shown] == '*') ++shown;
+    if (shown - pos < 3) {
+        shown = std::string_view::npos;
+        for (std::string_view mask : masked_value_placeholders) {
+            if (equals_ascii_caseless(s, pos, mask)) shown = pos + mask.size();
+        }
+    }
+    if (shown != std::string_view::npos) {
+        if (quote_size == 0) return ends_line(shown);
+        return s.compare(shown, quote_size, s.substr(pos - quote_size, quote_size)) == 0;
+    }
     const std::size_t reference = secret_reference_end(s, pos, quote_size > 0);
     if (reference != std::string_view::npos) {
         if (quote_size == 0) return ends_line(reference);
