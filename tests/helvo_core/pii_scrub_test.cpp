@@ -1481,6 +1481,18 @@ TEST(ScrubPii, SecretsCodeAndRecordsGiveByPlaceOrShape) {
          "new NetworkCredential(\"lab\", \"[REDACTED-SECRET]\", \"HASTANE\"); "
          "conn.simple_bind_s('cn=admin,dc=hastane', '[REDACTED-SECRET]')\n"
          "smtp.login(\"[REDACTED-EMAIL]\",\"[REDACTED-SECRET]\") ftp.login(user, '[REDACTED-SECRET]')"},
+        {"a database link's password and a CONNECT statement's after USING",
+         "CREATE DATABASE LINK lis_link CONNECT TO lis IDENTIFIED BY Pos2053 USING 'LISDB';\n"
+         "dbaccess -e hbys \"CONNECT TO hbys USER 'informix' USING 'Pos2054'\"\nexec sql connect to 'hbys' user ali "
+         "using Pos2055;",
+         "CREATE DATABASE LINK lis_link CONNECT TO lis IDENTIFIED BY [REDACTED-SECRET] USING 'LISDB';\n"
+         "dbaccess -e hbys \"CONNECT TO hbys USER 'informix' USING '[REDACTED-SECRET]'\"\nexec sql connect to 'hbys' "
+         "user ali using [REDACTED-SECRET];"},
+        {"a host variable after USING, a user without CONNECT, a link in prose",
+         "EXEC SQL CONNECT TO :db USER :kullanici USING :parola;\nthe user ali using Chrome\nthe linked record "
+         "identified by barcode 4821",
+         "EXEC SQL CONNECT TO :db USER :kullanici USING :parola;\nthe user ali using Chrome\nthe linked record "
+         "identified by barcode 4821"},
         {"a plain connect with the user quoted, after a port or not; a stack frame's constructor; C#'s @\"\"",
          "my $dbh = DBI->connect($dsn, \"lis\", 'Pos2046');\n    conn = connect(host, \"lis\", \"Pos2047\")\n"
          "ssh.connect('10.0.0.5', 22, 'root', 'Pos2041')\n#0 /var/www/db.php(3): mysqli->__construct('localhost', "
