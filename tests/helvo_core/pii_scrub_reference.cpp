@@ -595,10 +595,10 @@ std::vector<Rule> build_rules() {
         {R"((?<keep>(?<![^ \t\r\n/\\>"'(`;&|])[nN][eE][tT][ \t]+[uU][sS][eE](?:[ \t]++(?:/[^ \t\r\n]*+|[A-Za-z]:(?![^ \t\r\n])|\*(?![^ \t\r\n])))*+)"
          R"([ \t]++\\\\[^ \t\r\n]*+(?:[ \t]++/[^ \t\r\n]*+)*+[ \t]++)(?=[^ \t\r\n/*])[^ \t\r\n]+)",
          "${keep}[REDACTED-SECRET]"},
-        // A password a phrase gives: "IDENTIFIED BY" after a statement's word on its line, ConvertTo-SecureString,
+        // A password a phrase gives: "IDENTIFIED BY" after a statement's word on its line (a database link's too), ConvertTo-SecureString,
         // an option's name in quotes in an argument list.
         {phrase_password(fmt::format(R"((?<![A-Za-z0-9_]){}(?![A-Za-z0-9_])[^\r\n]*?(?<![A-Za-z0-9_]){}[ \t]+)",
-                                     ascii_caseless_alternatives({"user", "login", "role", "grant"}),
+                                     ascii_caseless_alternatives({"user", "login", "role", "grant", "link"}),
                                      ascii_caseless("identified by"))),
          "${keep}[REDACTED-SECRET]"},
         {phrase_password(R"((?<![A-Za-z0-9_]))" + ascii_caseless("convertto-securestring") + "[ \t]+"),
@@ -730,12 +730,17 @@ std::vector<Rule> build_rules() {
         {R"((?<keep>")[^"\\\r\n]++(?="\.toCharArray\(\)))", "${keep}[REDACTED-SECRET]"},
         // The quoted argument in a password's place: the third of a connection's constructor, a driver's connect
         // or a directory bind, the second of another driver's connect, a bind, a login or a credential.
-        {R"((?<keep>(?:(?<![A-Za-z0-9_])(?:PDO->__construct|new PDO|new mysqli|mysqli_connect|mysql_connect|ldap_bind)"
-         R"(|pymysql\.connect|mysql\.connector\.connect|DriverManager\.getConnection))"
-         R"re([ \t]*+\((?:[ \t]*+(?>"[^"\r\n]*+"|'[^'\r\n]*+'|[^,()"'\r\n]++)[ \t]*+,){2})re"
-         R"(|(?:(?<![A-Za-z0-9_])(?:cx_Oracle\.connect|HTTPBasicAuth|new NetworkCredential|simple_bind_s)|\.login))"
-         R"re([ \t]*+\((?:[ \t]*+(?>"[^"\r\n]*+"|'[^'\r\n]*+'|[^,()"'\r\n]++)[ \t]*+,){1}))re"
-         R"re([ \t]*+(?<vq>["'])))re"
+        // A plain connect takes the user quoted and maybe a port after the host; ADO's .Open its arguments bare.
+        {R"((?<keep>(?:(?<![A-Za-z0-9_])(?:PDO->__construct|new PDO|new mysqli|mysqli->__construct|mysqli_connect)"
+         R"(|mysql_connect|ldap_bind|pymysql\.connect|mysql\.connector\.connect|DriverManager\.getConnection))"
+         R"re([ \t]*+\((?:[ \t]*+(?>@?"[^"\r\n]*+"|@?'[^'\r\n]*+'|[^,()"'\r\n]++)[ \t]*+,){2})re"
+         R"re(|\.Open(?:[ \t]*+\(|[ \t]++(?=["']))(?:[ \t]*+(?>@?"[^"\r\n]*+"|@?'[^'\r\n]*+'|[^,()"'\r\n]++)[ \t]*+,){2})re"
+         R"re(|(?<![A-Za-z0-9_])connect[ \t]*+\([ \t]*+(?>@?"[^"\r\n]*+"|@?'[^'\r\n]*+'|[^,()"'\r\n]++)[ \t]*+,)re"
+         R"re((?:[ \t]*+[0-9]++[ \t]*+,)?+[ \t]*+(?>@?"[^"\r\n]*+"|@?'[^'\r\n]*+')[ \t]*+,)re"
+         R"(|(?:(?<![A-Za-z0-9_])(?:cx_Oracle\.connect|HTTPBasicAuth|new NetworkCredential)"
+         R"(|new UsernamePasswordCredentials|simple_bind_s)|\.login))"
+         R"re([ \t]*+\((?:[ \t]*+(?>@?"[^"\r\n]*+"|@?'[^'\r\n]*+'|[^,()"'\r\n]++)[ \t]*+,){1}))re"
+         R"re([ \t]*+@?(?<vq>["'])))re"
          R"([^"'\r\n]++(?=\k<vq>))",
          "${keep}[REDACTED-SECRET]"},
         // An age secret key standing alone.
@@ -758,6 +763,12 @@ std::vector<Rule> build_rules() {
         {R"((?<keep>(?<=://)[A-Za-z0-9.\-]++(?::[0-9]++)?)"
          R"((?:/services/[A-Za-z0-9]++/[A-Za-z0-9]++/|/api/webhooks/[0-9]++/|/bot[0-9]++:)))"
          R"((?=[A-Za-z0-9_\-]{16})(?=[A-Za-z0-9_\-]*?[0-9])(?=[A-Za-z0-9_\-]*?[A-Za-z])[A-Za-z0-9_\-]++)",
+         "${keep}[REDACTED-SECRET]"},
+        // The password a CONNECT statement gives after its user: CONNECT … USER name USING password, not ":name".
+        {fmt::format(R"((?<keep>(?<![A-Za-z0-9_]){0}(?![A-Za-z0-9_])[^\r\n]*?(?<![A-Za-z0-9_]){1}[ \t]++)"
+                     R"((?>"[^"\r\n]*+"|'[^'\r\n]*+'|[^ \t\r\n"']++)[ \t]++{2}[ \t]++(?<uq>["']?)))"
+                     R"((?:(?<=["'])[^"'\r\n]++(?=\k<uq>)|(?<!["'])(?=[^:])[^ \t\r\n;"']++))",
+                     ascii_caseless("connect"), ascii_caseless("user"), ascii_caseless("using")),
          "${keep}[REDACTED-SECRET]"},
         // A key-value store's AUTH command, typed alone on its line (after a prompt or not) and as its MONITOR
         // prints it: the last of its one or two arguments.

@@ -1538,6 +1538,38 @@ TEST(ScrubPii, SecretsCodeAndRecordsGiveByPlaceOrShape) {
          "new NetworkCredential(\"lab\", \"[REDACTED-SECRET]\", \"HASTANE\"); "
          "conn.simple_bind_s('cn=admin,dc=hastane', '[REDACTED-SECRET]')\n"
          "smtp.login(\"[REDACTED-EMAIL]\",\"[REDACTED-SECRET]\") ftp.login(user, '[REDACTED-SECRET]')"},
+        {"a database link's password and a CONNECT statement's after USING",
+         "CREATE DATABASE LINK lis_link CONNECT TO lis IDENTIFIED BY Pos2053 USING 'LISDB';\n"
+         "dbaccess -e hbys \"CONNECT TO hbys USER 'informix' USING 'Pos2054'\"\nexec sql connect to 'hbys' user ali "
+         "using Pos2055;",
+         "CREATE DATABASE LINK lis_link CONNECT TO lis IDENTIFIED BY [REDACTED-SECRET] USING 'LISDB';\n"
+         "dbaccess -e hbys \"CONNECT TO hbys USER 'informix' USING '[REDACTED-SECRET]'\"\nexec sql connect to 'hbys' "
+         "user ali using [REDACTED-SECRET];"},
+        {"a host variable after USING, a user without CONNECT, a link in prose",
+         "EXEC SQL CONNECT TO :db USER :kullanici USING :parola;\nthe user ali using Chrome\nthe linked record "
+         "identified by barcode 4821",
+         "EXEC SQL CONNECT TO :db USER :kullanici USING :parola;\nthe user ali using Chrome\nthe linked record "
+         "identified by barcode 4821"},
+        {"a plain connect with the user quoted, after a port or not; a stack frame's constructor; C#'s @\"\"",
+         "my $dbh = DBI->connect($dsn, \"lis\", 'Pos2046');\n    conn = connect(host, \"lis\", \"Pos2047\")\n"
+         "ssh.connect('10.0.0.5', 22, 'root', 'Pos2041')\n#0 /var/www/db.php(3): mysqli->__construct('localhost', "
+         "'randevu', 'Pos2048', 'randevu')\nnew NetworkCredential(@\"HST\\svc\", @\"Pos2049\"); "
+         "new UsernamePasswordCredentials(\"svc\", \"Pos2050\")",
+         "my $dbh = DBI->connect($dsn, \"lis\", '[REDACTED-SECRET]');\n    conn = connect(host, \"lis\", "
+         "\"[REDACTED-SECRET]\")\nssh.connect('10.0.0.5', 22, 'root', '[REDACTED-SECRET]')\n#0 /var/www/db.php(3): "
+         "mysqli->__construct('localhost', 'randevu', '[REDACTED-SECRET]', 'randevu')\nnew "
+         "NetworkCredential(@\"HST\\svc\", "
+         "@\"[REDACTED-SECRET]\"); new UsernamePasswordCredentials(\"svc\", \"[REDACTED-SECRET]\")"},
+        {"ADO's Open in brackets", "conn.Open(connStr, \"sa\", \"Pos2051\")",
+         "conn.Open(connStr, \"sa\", \"[REDACTED-SECRET]\")"},
+        {"ADO's Open bare, a text without a bracket",
+         "objConn.Open \"Provider=SQLOLEDB;Data Source=DB01;\", \"sa\", \"Pos2052\"",
+         "objConn.Open \"Provider=SQLOLEDB;Data Source=DB01;\", \"sa\", \"[REDACTED-SECRET]\""},
+        {"a signal's connect, a socket's, a port-only connect and a file's Open keep their arguments",
+         "button.connect(\"clicked\", self.on_click, \"kaydet\"); sock.connect((\"lis01\", 2575)); "
+         "client.connect(\"mqtt01\", 1883, 60); File.Open(path, FileMode.Open, FileAccess.Read)",
+         "button.connect(\"clicked\", self.on_click, \"kaydet\"); sock.connect((\"lis01\", 2575)); "
+         "client.connect(\"mqtt01\", 1883, 60); File.Open(path, FileMode.Open, FileAccess.Read)"},
         {"a variable in the password's place, a login of one argument, a call inside another's password",
          "ftp.login('transfer', pw); HTTPBasicAuth(user, os.environ[\"P\"]); session.login('lab'); "
          "pymysql.connect(h, u, pw)",

@@ -67,7 +67,7 @@
 //   C3. a password a phrase gives (phrase_passwords, before the scan, one after the other): the first word after
 //      the share of "net use" (where a command's name may start, as for C) that is no option (before the share only options, a drive or "*"; see
 //      net_use_password); then, after each of password_phrases (in either ASCII case, after no [A-Za-z0-9_]; "identified
-//      by" only after one of user, login, role, grant as a whole word on its line; an option's name only in quotes
+//      by" only after one of user, login, role, grant, link as a whole word on its line; an option's name only in quotes
 //      in an argument list, the same quote around it and a comma after), blanks, and a value not starting with a
 //      blank, "-" or a quote: a quoted run to its quote or EOL, else up to a blank, "," or ";"
 //                                                                                   -> [REDACTED-SECRET]
@@ -142,10 +142,16 @@
 //      word without blanks or quotes, the words in either ASCII case (replaced_passwords)  -> keep, [REDACTED-SECRET]
 //   J. (?<keep>")[^"\\\r\n]++(?="\.toCharArray\(\)) (char_array_literals)                -> keep, [REDACTED-SECRET]
 //   V. the quoted argument in a password's place: the third of PDO->__construct, new PDO, new mysqli,
-//      mysqli_connect, mysql_connect, ldap_bind, pymysql.connect, mysql.connector.connect and
-//      DriverManager.getConnection, the second of cx_Oracle.connect, HTTPBasicAuth, new NetworkCredential,
-//      simple_bind_s and of a method ".login" (the others after no [A-Za-z0-9_]), the arguments before it quoted
-//      runs or runs without , ( ) or quotes (positional_call_passwords)          -> keep, [REDACTED-SECRET]
+//      mysqli->__construct, mysqli_connect, mysql_connect, ldap_bind, pymysql.connect, mysql.connector.connect,
+//      DriverManager.getConnection and of a method ".Open" (its arguments also after blanks without "(", a quote
+//      first), the third of connect with the second quoted and a number after the first passed over
+//      ("ssh.connect(h, 22, 'root', 'x')"), the second of cx_Oracle.connect, HTTPBasicAuth, new NetworkCredential,
+//      new UsernamePasswordCredentials, simple_bind_s and of a method ".login" (the others after no [A-Za-z0-9_]),
+//      the arguments before it quoted runs (after C#'s "@" or not) or runs without , ( ) or quotes, the password
+//      after an "@" or not (positional_call_passwords)                           -> keep, [REDACTED-SECRET]
+//   U. the password after CONNECT … USER NAME USING (CONNECT and USER whole words on one line, the words in either
+//      ASCII case, NAME as WORD in R): a quoted run to its quote, else a word up to a blank, ";" or a quote, not
+//      starting with ":" (connect_using_passwords, after WG)                    -> keep, [REDACTED-SECRET]
 //   I. the quoted value in the first row of INSERT INTO TABLE (COLUMNS) VALUES (…) in the place of a column named
 //      with a key word and its tail (after words of [A-Za-z0-9] each ending in "_", "." or "-"; one of the first
 //      sixteen columns, each a run of [A-Za-z0-9_.-] in "`", "\"" or "[ ]" or not), the values before it quoted runs
@@ -4088,15 +4094,15 @@ bool pair_values(std::string_view text, std::string& out) {
 // in either case, after no letter, digit or "_"), whether the phrase is an option's name written in quotes in an
 // argument list (["--password", "x"]: the same quote around it, then a comma; otherwise blanks after it), and
 // whether a statement's word (sql_statement_words, a whole word) must stand before it on its line, after the value
-// of the phrase before it there: "identified by" is a password only in a statement about a user, not in prose
-// ("patient identified by wristband").
+// of the phrase before it there: "identified by" is a password only in a statement about a user or a database
+// link, not in prose ("patient identified by wristband").
 struct PasswordPhrase {
     std::string_view words;
     bool quoted_option;
     bool in_statement;
 };
 
-constexpr std::string_view sql_statement_words[] = {"user", "login", "role", "grant"};
+constexpr std::string_view sql_statement_words[] = {"user", "login", "role", "grant", "link"};
 
 constexpr PasswordPhrase password_phrases[] = {
     {"identified by", false, true},                    // SQL: CREATE USER … IDENTIFIED BY 'x'
@@ -5752,22 +5758,31 @@ bool char_array_literals(std::string_view text, std::string& out) {
 // The calls that take a password by its place, and the arguments before it: a database connection's constructor
 // (as PHP prints it in a stack trace, too), a driver's connect, a directory bind, a client's login and an HTTP or
 // Windows credential. A name starting with "." is a method's, after any object.
+// A driver's plain "connect" (a Perl DBI handle's, a traceback's, an SSH client's) is one only with the user quoted
+// right before the password, and may take a port after the host; ADO's ".Open" may take its arguments without
+// brackets, as VBScript calls it.
 struct PasswordArgumentCall {
     std::string_view name;
-    int before;  // the arguments before the password
+    int before;                   // the arguments before the password
+    bool quoted_user = false;     // the argument right before the password quoted, a number after the first skipped
+    bool bare_arguments = false;  // the arguments after blanks without "(" too
 };
 constexpr PasswordArgumentCall password_argument_calls[] = {{"PDO->__construct", 2},
                                                             {"new PDO", 2},
                                                             {"new mysqli", 2},
+                                                            {"mysqli->__construct", 2},
                                                             {"mysqli_connect", 2},
                                                             {"mysql_connect", 2},
                                                             {"ldap_bind", 2},
                                                             {"pymysql.connect", 2},
                                                             {"mysql.connector.connect", 2},
                                                             {"DriverManager.getConnection", 2},
+                                                            {"connect", 2, true},
+                                                            {".Open", 2, false, true},
                                                             {"cx_Oracle.connect", 1},
                                                             {"HTTPBasicAuth", 1},
                                                             {"new NetworkCredential", 1},
+                                                            {"new UsernamePasswordCredentials", 1},
                                                             {"simple_bind_s", 1},
                                                             {".login", 1}};
 
@@ -5778,6 +5793,7 @@ constexpr PasswordArgumentCall password_argument_calls[] = {{"PDO->__construct",
 bool positional_call_passwords(std::string_view text, std::string& out) {
     std::vector<std::tuple<std::size_t, std::size_t, std::size_t>> calls;  // the call's start, the password's run
     const auto argument_end = [&](std::size_t pos) -> std::size_t {
+        if (pos + 1 < text.size() && text[pos] == '@' && is_quote_byte(text[pos + 1])) ++pos;  // C#'s @"…"
         if (pos < text.size() && is_quote_byte(text[pos])) {
             std::size_t end = pos + 1;
             while (end < text.size() && text[end] != text[pos] && text[end] != '\r' && text[end] != '\n') ++end;
@@ -5790,26 +5806,41 @@ bool positional_call_passwords(std::string_view text, std::string& out) {
         }
         return end > pos ? end : std::string_view::npos;
     };
-    if (text.find('(') == std::string_view::npos) return false;
+    if (text.find('(') == std::string_view::npos && text.find(".Open") == std::string_view::npos) return false;
     for (const PasswordArgumentCall& call : password_argument_calls) {
         for (std::size_t at = text.find(call.name); at != std::string_view::npos; at = text.find(call.name, at + 1)) {
             if (call.name[0] != '.' && at > 0 && is_identifier_byte(text[at - 1])) continue;
-            std::size_t pos = past_blanks(text, at + call.name.size());
-            if (pos == text.size() || text[pos] != '(') continue;
-            ++pos;
+            const std::size_t name_end = at + call.name.size();
+            std::size_t pos = past_blanks(text, name_end);
+            if (pos < text.size() && text[pos] == '(') {
+                ++pos;
+            } else if (!call.bare_arguments || pos == name_end || pos == text.size() || !is_quote_byte(text[pos])) {
+                continue;
+            }
             bool placed = true;
+            bool last_quoted = false;
             for (int k = 0; k < call.before && placed; ++k) {
-                const std::size_t end = argument_end(past_blanks(text, pos));
+                const std::size_t start = past_blanks(text, pos);
+                if (call.quoted_user && k == 1) {  // a port after the host
+                    std::size_t digits = start;
+                    while (digits < text.size() && is_ascii_digit(text[digits])) ++digits;
+                    const std::size_t comma = past_blanks(text, digits);
+                    if (digits > start && comma < text.size() && text[comma] == ',') pos = comma + 1;
+                }
+                const std::size_t argument = past_blanks(text, pos);
+                const std::size_t end = argument_end(argument);
                 if (end == std::string_view::npos) {
                     placed = false;
                     break;
                 }
+                last_quoted = end > argument + 1 && is_quote_byte(text[end - 1]);
                 pos = past_blanks(text, end);
                 placed = pos < text.size() && text[pos] == ',';
                 ++pos;
             }
-            if (!placed) continue;
-            const std::size_t open = past_blanks(text, pos);
+            if (!placed || (call.quoted_user && !last_quoted)) continue;
+            std::size_t open = past_blanks(text, pos);
+            if (open + 1 < text.size() && text[open] == '@' && is_quote_byte(text[open + 1])) ++open;
             const std::size_t end = quoted_run_end(text, open);
             if (end == std::string_view::npos) continue;
             calls.emplace_back(at, open + 1, end);
@@ -5820,6 +5851,54 @@ bool positional_call_passwords(std::string_view text, std::string& out) {
     std::vector<std::pair<std::size_t, std::size_t>> values;
     for (const auto& [at, start, end] : calls) {
         if (values.empty() || at >= values.back().second) values.emplace_back(start, end);
+    }
+    return masked_values(text, values, out);
+}
+
+// Rule U: the password a CONNECT statement gives after its user, CONNECT … USER name USING password (Informix's
+// and embedded SQL's form), the words whole and in either ASCII case, CONNECT before USER on the line: a quoted run
+// to its quote, else a word up to a blank, ";" or a quote, not a host variable's ":name". False when there is none.
+bool connect_using_passwords(std::string_view text, std::string& out) {
+    std::vector<std::pair<std::size_t, std::size_t>> values;
+    const auto word_at = [&](std::size_t at, std::string_view lower) {
+        return equals_ascii_caseless_at(text, at, lower) && (at == 0 || !is_identifier_byte(text[at - 1])) &&
+               (at + lower.size() == text.size() || !is_identifier_byte(text[at + lower.size()]));
+    };
+    bool connected = false;  // CONNECT stood before on this line
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == '\r' || c == '\n') {
+            connected = false;
+        } else if ((c == 'c' || c == 'C') && word_at(at, "connect")) {
+            connected = true;
+            at += 6;
+        } else if (connected && (c == 'u' || c == 'U') && word_at(at, "user")) {
+            const std::size_t name = past_blanks(text, at + 4);
+            if (name == at + 4) continue;
+            const std::size_t name_end = statement_word_end(text, name);
+            if (name_end == std::string_view::npos) continue;
+            const std::size_t using_at = past_blanks(text, name_end);
+            if (using_at == name_end || !equals_ascii_caseless_at(text, using_at, "using")) continue;
+            const std::size_t open = past_blanks(text, using_at + 5);
+            if (open == using_at + 5 || open == text.size()) continue;
+            std::size_t start = open;
+            std::size_t end = open;
+            if (is_quote_byte(text[open])) {
+                end = quoted_run_end(text, open);
+                if (end == std::string_view::npos) continue;
+                start = open + 1;
+            } else {
+                if (text[open] == ':') continue;
+                while (end < text.size() && !is_blank(text[end]) && !is_quote_byte(text[end]) && text[end] != ';' &&
+                       text[end] != '\r' && text[end] != '\n') {
+                    ++end;
+                }
+                if (end == open) continue;
+            }
+            values.emplace_back(start, end);
+            connected = false;
+            at = end - 1;
+        }
     }
     return masked_values(text, values, out);
 }
@@ -6630,10 +6709,12 @@ std::string scrub_pii(std::string_view text) {
         }
         if (settings_rules[i](text, without_settings[i])) text = without_settings[i];
     }
-    std::array<std::string, 9> without_literals;
+    std::array<std::string, 10> without_literals;
     constexpr bool (*literal_rules[])(std::string_view, std::string&) = {
-        replaced_passwords, char_array_literals, positional_call_passwords, insert_statement_values, rsa_private_parts,
-        age_secret_keys,    webhook_tokens,      rsa_text_private_parts,    hosted_webhook_tokens};
+        replaced_passwords,      char_array_literals,    positional_call_passwords,
+        insert_statement_values, rsa_private_parts,      age_secret_keys,
+        webhook_tokens,          rsa_text_private_parts, hosted_webhook_tokens,
+        connect_using_passwords};
     for (std::size_t i = 0; i < std::size(literal_rules); ++i) {
         if (literal_rules[i](text, without_literals[i])) text = without_literals[i];
     }
