@@ -177,6 +177,11 @@
 //      (?<keep>(?<![^ \t\r\n]):[ \t]++(?:PSK|EAP|XAUTH)[ \t]++)(?=[^": \t\r\n])[^ \t\r\n]++ -> keep, [REDACTED-SECRET]
 //   RC. a router's SNMP community: (?<keep>(?<![^\r\n])[ \t]*+snmp-server[ \t]++community[ \t]++)[^ \t\r\n]++, the
 //      words in either ASCII case (router_community_lines)                         -> keep, [REDACTED-SECRET]
+//   RK. a router's secret after its type's digit, HEAD one of enable username tacacs-server radius-server, and a time
+//      server's key: (?<keep>(?<![^\r\n])[ \t]*+HEAD(?=[ \t])[^\r\n]*?(?<=[ \t])(?:secret|password|key)[ \t]++[0-9]
+//      [ \t]++)[^ \t\r\n]++, (?<keep>(?<![^\r\n])[ \t]*+ntp[ \t]++authentication-key[ \t]++[0-9]++[ \t]++[^ \t\r\n]++
+//      [ \t]++)[^ \t\r\n]++, the words in either ASCII case (router_typed_secrets)
+//                                                                                  -> keep, [REDACTED-SECRET]
 //   PU. the password of a proxy's "user:password" (proxy_user_passwords): (?<keep>(?<![A-Za-z0-9_])(?:proxy-user|
 //      proxy_user|proxyuser)(?![A-Za-z0-9_-])[ \t]*+[:=]?+[ \t]*+(?<pq>["'])?+[^ \t\r\n:"'@=]++:) then after a quote
 //      [^"'\r\n]++, else [^ \t\r\n"']++, the name in either ASCII case               -> keep, [REDACTED-SECRET]
@@ -6102,6 +6107,48 @@ bool router_community_lines(std::string_view text, std::string& out) {
     return masked_values(text, values, out);
 }
 
+// Rule RK: a router's settings line giving a secret after its type's digit: on a line whose first word (after blanks)
+// is enable, username, tacacs-server or radius-server, the first word secret, password or key followed by a word of
+// one digit and a word ("enable secret 0 x", "username u privilege 15 secret 5 $1$…", "tacacs-server key 7 x"); and
+// a time server's key, "ntp authentication-key N ALGORITHM x"; the words in either ASCII case: that last word.
+bool router_typed_secrets(std::string_view text, std::string& out) {
+    if (!holds_ascii_caseless(text, "enable") && !holds_ascii_caseless(text, "username") &&
+        !holds_ascii_caseless(text, "-server") && !holds_ascii_caseless(text, "ntp")) {
+        return false;
+    }
+    constexpr std::string_view heads[] = {"enable", "username", "tacacs-server", "radius-server"};
+    constexpr std::string_view kinds[] = {"secret", "password", "key"};
+    const auto is_one_of = [](std::string_view word, std::span<const std::string_view> words) {
+        return std::ranges::any_of(words, [&](std::string_view w) { return equals_ascii_caseless_word(word, w); });
+    };
+    ValueSpans values;
+    for_each_line(text, [&](std::string_view line, std::size_t offset) {
+        std::vector<std::pair<std::size_t, std::size_t>> words;
+        for (std::size_t at = blanks_end(line, 0); at < line.size(); at = blanks_end(line, at)) {
+            const std::size_t end = non_blanks_end(line, at);
+            words.emplace_back(at, end);
+            at = end;
+        }
+        const auto word = [&](std::size_t i) { return line.substr(words[i].first, words[i].second - words[i].first); };
+        const auto is_number = [](std::string_view w) {
+            return !w.empty() && std::ranges::all_of(w, [](char c) { return is_ascii_digit(c); });
+        };
+        if (words.size() >= 5 && equals_ascii_caseless_word(word(0), "ntp") &&
+            equals_ascii_caseless_word(word(1), "authentication-key") && is_number(word(2))) {
+            values.emplace_back(offset + words[4].first, offset + words[4].second);
+            return;
+        }
+        if (words.empty() || !is_one_of(word(0), heads)) return;
+        for (std::size_t i = 1; i + 2 < words.size(); ++i) {
+            if (is_one_of(word(i), kinds) && word(i + 1).size() == 1 && is_number(word(i + 1))) {
+                values.emplace_back(offset + words[i + 2].first, offset + words[i + 2].second);
+                return;
+            }
+        }
+    });
+    return masked_values(text, values, out);
+}
+
 // Rule PU: the password of the "user:password" pair a proxy's user setting or option gives, "proxy-user = \"u:x\"",
 // "--proxy-user u:x" (the name also with "_" or nothing between its words, in either ASCII case, after no
 // [A-Za-z0-9_]): after the user's name and ":", a quoted run to a quote, or a word.
@@ -6472,7 +6519,7 @@ std::string scrub_pii(std::string_view text) {
         if (literal_rules[i](text, without_literals[i])) text = without_literals[i];
     }
     constexpr bool (*printed_form_rules[])(std::string_view, std::string&) = {
-        store_auth_commands,  ipsec_secret_lines, router_community_lines,
+        store_auth_commands,  ipsec_secret_lines, router_community_lines,   router_typed_secrets,
         proxy_user_passwords, sign_on_tickets,    installer_property_values};
     std::array<std::string, std::size(printed_form_rules)> without_printed_forms;
     for (std::size_t i = 0; i < std::size(printed_form_rules); ++i) {
