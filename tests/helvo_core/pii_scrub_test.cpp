@@ -1575,6 +1575,17 @@ TEST(ScrubPii, SecretsToolsPrintInTheirOwnForms) {
          "Secret 0 kez soruldu\nno username admin secret 0 x",
          "enable secret 0\nenable password level 15\nntp authentication-key 1 md5\nntp server 10.0.0.1 key 1\n"
          "Secret 0 kez soruldu\nno username admin secret 0 x"},
+        {"a mail transcript's credentials: SMTP's plain and login answers, IMAP's login",
+         "C: AUTH PLAIN AGxhYgBQbDRpblNtdHA=\nS: 334 UGFzc3dvcmQ6\r\nC: THMwZ2luU210cA==\r\n334 cGFzc3dvcmQ6\n"
+         "  TG9naW4yUHc=\na001 LOGIN lab@hst.gov.tr Im4pL0gin\nC: A1 login \"dr kaya\" \"Im4p L0gin\"",
+         "C: AUTH PLAIN [REDACTED-SECRET]\nS: 334 UGFzc3dvcmQ6\r\nC: [REDACTED-SECRET]\r\n334 cGFzc3dvcmQ6\n"
+         "  [REDACTED-SECRET]\na001 LOGIN [REDACTED-EMAIL] [REDACTED-SECRET]\nC: A1 login \"dr kaya\" "
+         "\"[REDACTED-SECRET]\""},
+        {"a mail transcript's other lines, the words in a sentence",
+         "auth plain text here\n334 VXNlcm5hbWU6\nbGFi\n334 UGFzc3dvcmQ6 yes\nC: THMw\n12 login attempts failed\n"
+         "Failed LOGIN admin x\na1 LOGIN lab",
+         "auth plain text here\n334 VXNlcm5hbWU6\nbGFi\n334 UGFzc3dvcmQ6 yes\nC: THMw\n12 login attempts failed\n"
+         "Failed LOGIN admin x\na1 LOGIN lab"},
         {"a router's other SNMP settings, the words in a sentence",
          "snmp-server location Ankara\nno snmp-server community\nsnmp-server community'si eksik",
          "snmp-server location Ankara\nno snmp-server community\nsnmp-server community'si eksik"},
