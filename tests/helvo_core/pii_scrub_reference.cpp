@@ -759,6 +759,10 @@ std::vector<Rule> build_rules() {
         {R"((?<keep>(?<![^\r\n])[ \t]*+)" + ascii_caseless("ntp") + R"([ \t]++)" +
              ascii_caseless("authentication-key") + R"([ \t]++[0-9]++[ \t]++[^ \t\r\n]++[ \t]++)[^ \t\r\n]++)",
          "${keep}[REDACTED-SECRET]"},
+        // A firewall's pre-shared key: set psksecret x, set psksecret "x".
+        {R"((?<keep>(?<![^\r\n])[ \t]*+)" + ascii_caseless("set") + R"([ \t]++)" + ascii_caseless("psksecret") +
+             R"([ \t]++(?<pq>")?+)(?(<pq>)[^"\r\n]++|[^ \t\r\n"][^ \t\r\n]*+))",
+         "${keep}[REDACTED-SECRET]"},
         // A mail transcript's credentials: "AUTH PLAIN <base64>", the base64 line below "334 UGFzc3dvcmQ6", an IMAP
         // login's password.
         {R"((?<keep>(?<![^ \t\r\n])AUTH[ \t]++PLAIN[ \t]++)[A-Za-z0-9+/]{4,}+={0,2}+(?![^ \t\r\n]))",

@@ -1575,6 +1575,10 @@ TEST(ScrubPii, SecretsToolsPrintInTheirOwnForms) {
          "Secret 0 kez soruldu\nno username admin secret 0 x",
          "enable secret 0\nenable password level 15\nntp authentication-key 1 md5\nntp server 10.0.0.1 key 1\n"
          "Secret 0 kez soruldu\nno username admin secret 0 x"},
+        {"a firewall's pre-shared keys, a word and a quoted run",
+         "        set psksecret Fort1Psk4\n    SET PSKSECRET \"Fort 2Psk4\"\r\nset psksecret \"\"\nset psksecret",
+         "        set psksecret [REDACTED-SECRET]\n    SET PSKSECRET \"[REDACTED-SECRET]\"\r\nset psksecret \"\"\n"
+         "set psksecret"},
         {"a mail transcript's credentials: SMTP's plain and login answers, IMAP's login",
          "C: AUTH PLAIN AGxhYgBQbDRpblNtdHA=\nS: 334 UGFzc3dvcmQ6\r\nC: THMwZ2luU210cA==\r\n334 cGFzc3dvcmQ6\n"
          "  TG9naW4yUHc=\na001 LOGIN lab@hst.gov.tr Im4pL0gin\nC: A1 login \"dr kaya\" \"Im4p L0gin\"",

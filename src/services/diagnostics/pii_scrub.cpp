@@ -182,6 +182,9 @@
 //      [ \t]++)[^ \t\r\n]++, (?<keep>(?<![^\r\n])[ \t]*+ntp[ \t]++authentication-key[ \t]++[0-9]++[ \t]++[^ \t\r\n]++
 //      [ \t]++)[^ \t\r\n]++, the words in either ASCII case (router_typed_secrets)
 //                                                                                  -> keep, [REDACTED-SECRET]
+//   FP. a firewall's pre-shared key: (?<keep>(?<![^\r\n])[ \t]*+set[ \t]++psksecret[ \t]++) then after a quote
+//      (kept) [^"\r\n]++, else [^ \t\r\n"][^ \t\r\n]*+, the words in either ASCII case (firewall_psk_lines)
+//                                                                                  -> keep, [REDACTED-SECRET]
 //   MT. a mail transcript's credentials (mail_transcript_credentials), one after the other:
 //      (?<keep>(?<![^ \t\r\n])AUTH[ \t]++PLAIN[ \t]++)[A-Za-z0-9+/]{4,}+={0,2}+(?![^ \t\r\n]); the line below a
 //      server's request for the password in base64, (?<keep>(?<![^ \t\r\n])334[ \t]++(?:UGFzc3dvcmQ6|cGFzc3dvcmQ6)
@@ -6156,6 +6159,32 @@ bool router_typed_secrets(std::string_view text, std::string& out) {
     return masked_values(text, values, out);
 }
 
+// Rule FP: a firewall's settings line giving a VPN's pre-shared key, "set psksecret x" or "set psksecret \"x\"" (the
+// words in either ASCII case at the line's start after blanks): the word, or the quoted run to its quote or EOL.
+bool firewall_psk_lines(std::string_view text, std::string& out) {
+    if (!holds_ascii_caseless(text, "psksecret")) return false;
+    ValueSpans values;
+    for_each_line(text, [&](std::string_view line, std::size_t offset) {
+        const std::size_t verb = blanks_end(line, 0);
+        const std::size_t verb_end = non_blanks_end(line, verb);
+        const std::size_t name = blanks_end(line, verb_end);
+        const std::size_t name_end = non_blanks_end(line, name);
+        const std::size_t value = blanks_end(line, name_end);
+        if (!equals_ascii_caseless_word(line.substr(verb, verb_end - verb), "set") || name == verb_end ||
+            !equals_ascii_caseless_word(line.substr(name, name_end - name), "psksecret") || value == name_end ||
+            value == line.size()) {
+            return;
+        }
+        if (line[value] == '"') {
+            const std::size_t close = std::min(line.find('"', value + 1), line.size());
+            if (close > value + 1) values.emplace_back(offset + value + 1, offset + close);
+        } else {
+            values.emplace_back(offset + value, offset + non_blanks_end(line, value));
+        }
+    });
+    return masked_values(text, values, out);
+}
+
 // Rule MT: a mail transcript's credentials. A base64 run (four or more of [A-Za-z0-9+/], at most two "=" after, a word
 // of its own) after "AUTH PLAIN" (after a blank or the line's start); the base64 run (with its "=") alone on the line
 // below a server's "334" asking for the password in base64 ("UGFzc3dvcmQ6" or "cGFzc3dvcmQ6", after a blank or the
@@ -6635,8 +6664,9 @@ std::string scrub_pii(std::string_view text) {
         if (literal_rules[i](text, without_literals[i])) text = without_literals[i];
     }
     constexpr bool (*printed_form_rules[])(std::string_view, std::string&) = {
-        store_auth_commands,         ipsec_secret_lines,   router_community_lines, router_typed_secrets,
-        mail_transcript_credentials, proxy_user_passwords, sign_on_tickets,        installer_property_values};
+        store_auth_commands,         ipsec_secret_lines, router_community_lines, router_typed_secrets,
+        mail_transcript_credentials, firewall_psk_lines, proxy_user_passwords,   sign_on_tickets,
+        installer_property_values};
     std::array<std::string, std::size(printed_form_rules)> without_printed_forms;
     for (std::size_t i = 0; i < std::size(printed_form_rules); ++i) {
         if (printed_form_rules[i](text, without_printed_forms[i])) text = without_printed_forms[i];
