@@ -464,7 +464,8 @@ TEST_F(EngineOutput, MalformedBlankAndUnclaimedLinesAreSkippedAndCrlfIsRead) {
     start();
     ASSERT_TRUE(standin("standin.configure", Json{{"lineEnding", "\r\n"}}).ok);
     emit(Json{{"raw",
-               {"", "   \t", "this is not json", "password:", "E2E_Stdout_05", R"({"payload":1})",
+               {"", "   \t", "this is not json", "password:", "E2E_Stdout_05",
+                R"(Content-Disposition: form-data; name="password")", "", "E2E_Stdout_06", R"({"payload":1})",
                 R"({"type":"x"} trailing)", R"({"id":"nobody-waits","type":"result","payload":"lost"})"}},
               {"events", {{{"type", "after.garbage"}, {"payload", "ok"}}}}});
     ASSERT_TRUE(recorder->wait_for_event("sidecar:after_garbage"));
@@ -474,6 +475,8 @@ TEST_F(EngineOutput, MalformedBlankAndUnclaimedLinesAreSkippedAndCrlfIsRead) {
     EXPECT_TRUE(log_contains(R"(| line={"type":"x"} trailing)"));
     // (a value printed on the line after its name is scrubbed with it, as on the standard error)
     EXPECT_FALSE(log_contains("E2E_Stdout_05"));
+    // (and a form's part value after the empty line that ends its headers)
+    EXPECT_FALSE(log_contains("E2E_Stdout_06"));
     EXPECT_TRUE(log_contains("| line=password:"));
     // engine_ready and after_garbage only: the unclaimed reply produced nothing.
     EXPECT_EQ(recorder->events().size(), 2u);

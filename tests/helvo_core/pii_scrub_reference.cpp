@@ -786,6 +786,30 @@ std::vector<Rule> build_rules() {
         {R"((?<keep>(?<![^\r\n])[ \t]*+)" + ascii_caseless("snmp-server") + R"([ \t]++)" + ascii_caseless("community") +
              R"([ \t]++)[^ \t\r\n]++)",
          "${keep}[REDACTED-SECRET]"},
+        // A router's secret after its type's digit: "enable secret 0 x", "tacacs-server key 7 x".
+        {R"((?<keep>(?<![^\r\n])[ \t]*+)" +
+             ascii_caseless_alternatives({"enable", "username", "tacacs-server", "radius-server"}) +
+             R"((?=[ \t])[^\r\n]*?(?<=[ \t]))" + ascii_caseless_alternatives({"secret", "password", "key"}) +
+             R"([ \t]++[0-9][ \t]++)[^ \t\r\n]++)",
+         "${keep}[REDACTED-SECRET]"},
+        // A time server's key: "ntp authentication-key 1 md5 x 7".
+        {R"((?<keep>(?<![^\r\n])[ \t]*+)" + ascii_caseless("ntp") + R"([ \t]++)" +
+             ascii_caseless("authentication-key") + R"([ \t]++[0-9]++[ \t]++[^ \t\r\n]++[ \t]++)[^ \t\r\n]++)",
+         "${keep}[REDACTED-SECRET]"},
+        // A firewall's pre-shared key: set psksecret x, set psksecret "x".
+        {R"((?<keep>(?<![^\r\n])[ \t]*+)" + ascii_caseless("set") + R"([ \t]++)" + ascii_caseless("psksecret") +
+             R"([ \t]++(?<pq>")?+)(?(<pq>)[^"\r\n]++|[^ \t\r\n"][^ \t\r\n]*+))",
+         "${keep}[REDACTED-SECRET]"},
+        // A mail transcript's credentials: "AUTH PLAIN <base64>", the base64 line below "334 UGFzc3dvcmQ6", an IMAP
+        // login's password.
+        {R"((?<keep>(?<![^ \t\r\n])AUTH[ \t]++PLAIN[ \t]++)[A-Za-z0-9+/]{4,}+={0,2}+(?![^ \t\r\n]))",
+         "${keep}[REDACTED-SECRET]"},
+        {R"((?<keep>(?<![^ \t\r\n])334[ \t]++(?:UGFzc3dvcmQ6|cGFzc3dvcmQ6)[ \t]*+(?:\r\n|\r|\n)[ \t]*+)"
+         R"((?:[A-Za-z]++:[ \t]++)?+)[A-Za-z0-9+/=]++(?=[ \t]*+(?:[\r\n]|$)))",
+         "${keep}[REDACTED-SECRET]"},
+        {R"((?<keep>(?<![^\r\n])[ \t]*+(?:[A-Za-z]++:[ \t]++)?[A-Za-z]++[0-9]++[ \t]++)" + ascii_caseless("login") +
+             R"([ \t]++(?:"[^"\r\n]*+"|[^ \t\r\n"]++)[ \t]++(?<pq>")?+)(?(<pq>)[^"\r\n]++|[^ \t\r\n"]++))",
+         "${keep}[REDACTED-SECRET]"},
         // The password of a proxy's user setting's "user:password": proxy-user = "u:x", --proxy-user u:x.
         {R"((?<keep>(?<![A-Za-z0-9_]))" + ascii_caseless_alternatives({"proxy-user", "proxy_user", "proxyuser"}) +
              R"((?![A-Za-z0-9_\-])[ \t]*+[:=]?+[ \t]*+(?<pq>["'])?+[^ \t\r\n:"'@=]++:))"

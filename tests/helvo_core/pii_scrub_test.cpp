@@ -1652,6 +1652,33 @@ TEST(ScrubPii, SecretsToolsPrintInTheirOwnForms) {
          "snmp-server community Snmp_2163 RO\n SNMP-Server Community Snmp_2164\r\nsnmp-server community",
          "snmp-server community [REDACTED-SECRET] RO\n SNMP-Server Community [REDACTED-SECRET]\r\nsnmp-server "
          "community"},
+        {"a router's secrets after their type's digit, a time server's key",
+         "enable secret 0 C2sc0Adm!n\nusername admin privilege 15 secret 5 $1$mERr$hx5rVt7\r\n"
+         " Tacacs-Server key 7 0822455D0A16\nntp authentication-key 1 md5 Ntp4uthK 7\nntp authentication-key 2 md5 "
+         "Ntp5",
+         "enable secret 0 [REDACTED-SECRET]\nusername admin privilege 15 secret 5 [REDACTED-SECRET]\r\n"
+         " Tacacs-Server key 7 [REDACTED-SECRET]\nntp authentication-key 1 md5 [REDACTED-SECRET] 7\n"
+         "ntp authentication-key 2 md5 [REDACTED-SECRET]"},
+        {"a router's lines with no secret after a digit, the words in other lines",
+         "enable secret 0\nenable password level 15\nntp authentication-key 1 md5\nntp server 10.0.0.1 key 1\n"
+         "Secret 0 kez soruldu\nno username admin secret 0 x",
+         "enable secret 0\nenable password level 15\nntp authentication-key 1 md5\nntp server 10.0.0.1 key 1\n"
+         "Secret 0 kez soruldu\nno username admin secret 0 x"},
+        {"a firewall's pre-shared keys, a word and a quoted run",
+         "        set psksecret Fort1Psk4\n    SET PSKSECRET \"Fort 2Psk4\"\r\nset psksecret \"\"\nset psksecret",
+         "        set psksecret [REDACTED-SECRET]\n    SET PSKSECRET \"[REDACTED-SECRET]\"\r\nset psksecret \"\"\n"
+         "set psksecret"},
+        {"a mail transcript's credentials: SMTP's plain and login answers, IMAP's login",
+         "C: AUTH PLAIN AGxhYgBQbDRpblNtdHA=\nS: 334 UGFzc3dvcmQ6\r\nC: THMwZ2luU210cA==\r\n334 cGFzc3dvcmQ6\n"
+         "  TG9naW4yUHc=\na001 LOGIN lab@hst.gov.tr Im4pL0gin\nC: A1 login \"dr kaya\" \"Im4p L0gin\"",
+         "C: AUTH PLAIN [REDACTED-SECRET]\nS: 334 UGFzc3dvcmQ6\r\nC: [REDACTED-SECRET]\r\n334 cGFzc3dvcmQ6\n"
+         "  [REDACTED-SECRET]\na001 LOGIN [REDACTED-EMAIL] [REDACTED-SECRET]\nC: A1 login \"dr kaya\" "
+         "\"[REDACTED-SECRET]\""},
+        {"a mail transcript's other lines, the words in a sentence",
+         "auth plain text here\n334 VXNlcm5hbWU6\nbGFi\n334 UGFzc3dvcmQ6 yes\nC: THMw\n12 login attempts failed\n"
+         "Failed LOGIN admin x\na1 LOGIN lab",
+         "auth plain text here\n334 VXNlcm5hbWU6\nbGFi\n334 UGFzc3dvcmQ6 yes\nC: THMw\n12 login attempts failed\n"
+         "Failed LOGIN admin x\na1 LOGIN lab"},
         {"a router's other SNMP settings, the words in a sentence",
          "snmp-server location Ankara\nno snmp-server community\nsnmp-server community'si eksik",
          "snmp-server location Ankara\nno snmp-server community\nsnmp-server community'si eksik"},

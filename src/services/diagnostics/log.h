@@ -104,6 +104,8 @@ public:
     void push(std::string line);
     // Writes what is held, the value still awaited or not.
     void flush();
+    // Whether a value is still awaited: a line pushed now is read with the lines before it.
+    [[nodiscard]] bool awaiting() const { return held_lines_ > 0 || !kept_.empty() || next_is_value_ || in_key_; }
 
 private:
     // What is kept after the value is awaited: a text this long goes no further and the next line goes whole.

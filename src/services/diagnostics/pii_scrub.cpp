@@ -183,6 +183,21 @@
 //      (?<keep>(?<![^ \t\r\n]):[ \t]++(?:PSK|EAP|XAUTH)[ \t]++)(?=[^": \t\r\n])[^ \t\r\n]++ -> keep, [REDACTED-SECRET]
 //   RC. a router's SNMP community: (?<keep>(?<![^\r\n])[ \t]*+snmp-server[ \t]++community[ \t]++)[^ \t\r\n]++, the
 //      words in either ASCII case (router_community_lines)                         -> keep, [REDACTED-SECRET]
+//   RK. a router's secret after its type's digit, HEAD one of enable username tacacs-server radius-server, and a time
+//      server's key: (?<keep>(?<![^\r\n])[ \t]*+HEAD(?=[ \t])[^\r\n]*?(?<=[ \t])(?:secret|password|key)[ \t]++[0-9]
+//      [ \t]++)[^ \t\r\n]++, (?<keep>(?<![^\r\n])[ \t]*+ntp[ \t]++authentication-key[ \t]++[0-9]++[ \t]++[^ \t\r\n]++
+//      [ \t]++)[^ \t\r\n]++, the words in either ASCII case (router_typed_secrets)
+//                                                                                  -> keep, [REDACTED-SECRET]
+//   FP. a firewall's pre-shared key: (?<keep>(?<![^\r\n])[ \t]*+set[ \t]++psksecret[ \t]++) then after a quote
+//      (kept) [^"\r\n]++, else [^ \t\r\n"][^ \t\r\n]*+, the words in either ASCII case (firewall_psk_lines)
+//                                                                                  -> keep, [REDACTED-SECRET]
+//   MT. a mail transcript's credentials (mail_transcript_credentials), one after the other:
+//      (?<keep>(?<![^ \t\r\n])AUTH[ \t]++PLAIN[ \t]++)[A-Za-z0-9+/]{4,}+={0,2}+(?![^ \t\r\n]); the line below a
+//      server's request for the password in base64, (?<keep>(?<![^ \t\r\n])334[ \t]++(?:UGFzc3dvcmQ6|cGFzc3dvcmQ6)
+//      [ \t]*+(?:\r\n|\r|\n)[ \t]*+(?:[A-Za-z]++:[ \t]++)?+)[A-Za-z0-9+/=]++(?=[ \t]*+(?:[\r\n]|$)); an IMAP login,
+//      (?<keep>(?<![^\r\n])[ \t]*+(?:[A-Za-z]++:[ \t]++)?[A-Za-z]++[0-9]++[ \t]++LOGIN[ \t]++(?:"[^"\r\n]*+"|
+//      [^ \t\r\n"]++)[ \t]++(?<pq>")?+)(?(<pq>)[^"\r\n]++|[^ \t\r\n"]++), LOGIN in either ASCII case
+//                                                                                  -> keep, [REDACTED-SECRET]
 //   PU. the password of a proxy's "user:password" (proxy_user_passwords): (?<keep>(?<![A-Za-z0-9_])(?:proxy-user|
 //      proxy_user|proxyuser)(?![A-Za-z0-9_-])[ \t]*+[:=]?+[ \t]*+(?<pq>["'])?+[^ \t\r\n:"'@=]++:) then after a quote
 //      [^"'\r\n]++, else [^ \t\r\n"']++, the name in either ASCII case               -> keep, [REDACTED-SECRET]
@@ -6347,6 +6362,183 @@ bool router_community_lines(std::string_view text, std::string& out) {
     return masked_values(text, values, out);
 }
 
+// Rule RK: a router's settings line giving a secret after its type's digit: on a line whose first word (after blanks)
+// is enable, username, tacacs-server or radius-server, the first word secret, password or key followed by a word of
+// one digit and a word ("enable secret 0 x", "username u privilege 15 secret 5 $1$…", "tacacs-server key 7 x"); and
+// a time server's key, "ntp authentication-key N ALGORITHM x"; the words in either ASCII case: that last word.
+bool router_typed_secrets(std::string_view text, std::string& out) {
+    if (!holds_ascii_caseless(text, "enable") && !holds_ascii_caseless(text, "username") &&
+        !holds_ascii_caseless(text, "-server") && !holds_ascii_caseless(text, "ntp")) {
+        return false;
+    }
+    constexpr std::string_view heads[] = {"enable", "username", "tacacs-server", "radius-server"};
+    constexpr std::string_view kinds[] = {"secret", "password", "key"};
+    const auto is_one_of = [](std::string_view word, std::span<const std::string_view> words) {
+        return std::ranges::any_of(words, [&](std::string_view w) { return equals_ascii_caseless_word(word, w); });
+    };
+    ValueSpans values;
+    for_each_line(text, [&](std::string_view line, std::size_t offset) {
+        std::vector<std::pair<std::size_t, std::size_t>> words;
+        for (std::size_t at = blanks_end(line, 0); at < line.size(); at = blanks_end(line, at)) {
+            const std::size_t end = non_blanks_end(line, at);
+            words.emplace_back(at, end);
+            at = end;
+        }
+        const auto word = [&](std::size_t i) { return line.substr(words[i].first, words[i].second - words[i].first); };
+        const auto is_number = [](std::string_view w) {
+            return !w.empty() && std::ranges::all_of(w, [](char c) { return is_ascii_digit(c); });
+        };
+        if (words.size() >= 5 && equals_ascii_caseless_word(word(0), "ntp") &&
+            equals_ascii_caseless_word(word(1), "authentication-key") && is_number(word(2))) {
+            values.emplace_back(offset + words[4].first, offset + words[4].second);
+            return;
+        }
+        if (words.empty() || !is_one_of(word(0), heads)) return;
+        for (std::size_t i = 1; i + 2 < words.size(); ++i) {
+            if (is_one_of(word(i), kinds) && word(i + 1).size() == 1 && is_number(word(i + 1))) {
+                values.emplace_back(offset + words[i + 2].first, offset + words[i + 2].second);
+                return;
+            }
+        }
+    });
+    return masked_values(text, values, out);
+}
+
+// Rule FP: a firewall's settings line giving a VPN's pre-shared key, "set psksecret x" or "set psksecret \"x\"" (the
+// words in either ASCII case at the line's start after blanks): the word, or the quoted run to its quote or EOL.
+bool firewall_psk_lines(std::string_view text, std::string& out) {
+    if (!holds_ascii_caseless(text, "psksecret")) return false;
+    ValueSpans values;
+    for_each_line(text, [&](std::string_view line, std::size_t offset) {
+        const std::size_t verb = blanks_end(line, 0);
+        const std::size_t verb_end = non_blanks_end(line, verb);
+        const std::size_t name = blanks_end(line, verb_end);
+        const std::size_t name_end = non_blanks_end(line, name);
+        const std::size_t value = blanks_end(line, name_end);
+        if (!equals_ascii_caseless_word(line.substr(verb, verb_end - verb), "set") || name == verb_end ||
+            !equals_ascii_caseless_word(line.substr(name, name_end - name), "psksecret") || value == name_end ||
+            value == line.size()) {
+            return;
+        }
+        if (line[value] == '"') {
+            const std::size_t close = std::min(line.find('"', value + 1), line.size());
+            if (close > value + 1) values.emplace_back(offset + value + 1, offset + close);
+        } else {
+            values.emplace_back(offset + value, offset + non_blanks_end(line, value));
+        }
+    });
+    return masked_values(text, values, out);
+}
+
+// Rule MT: a mail transcript's credentials. A base64 run (four or more of [A-Za-z0-9+/], at most two "=" after, a word
+// of its own) after "AUTH PLAIN" (after a blank or the line's start); the base64 run (with its "=") alone on the line
+// below a server's "334" asking for the password in base64 ("UGFzc3dvcmQ6" or "cGFzc3dvcmQ6", after a blank or the
+// line's start, only blanks after), after blanks and a speaker's "C:" or not; and an IMAP login's password, "TAG LOGIN
+// USER PASS" at a line's start after blanks and a speaker or not (TAG one or more letters then digits, LOGIN in either ASCII case,
+// USER a quoted run or a word), its quoted run or word; with a speaker, the line is read without it too.
+bool mail_transcript_credentials(std::string_view text, std::string& out) {
+    if (!holds_ascii_caseless(text, "auth plain") && !holds_ascii_caseless(text, "3dvcmq6") &&
+        !holds_ascii_caseless(text, "login")) {
+        return false;
+    }
+    const auto is_base64_char = [](char c) { return is_ascii_letter(c) || is_ascii_digit(c) || c == '+' || c == '/'; };
+    const auto starts_word = [&](std::size_t at) {
+        return at == 0 || is_blank(text[at - 1]) || is_line_break(text[at - 1]);
+    };
+    const auto ends_line = [&](std::size_t at) {
+        at = blanks_end(text, at);
+        return at == text.size() || is_line_break(text[at]);
+    };
+    // A speaker's "C:" and blanks at `at`: where they end; else `at`.
+    const auto after_speaker = [&](std::size_t at) {
+        std::size_t end = at;
+        while (end < text.size() && is_ascii_letter(text[end])) ++end;
+        if (end == at || end == text.size() || text[end] != ':') return at;
+        const std::size_t after = blanks_end(text, end + 1);
+        return after > end + 1 ? after : at;
+    };
+    ValueSpans values;
+    for (std::size_t at = 0; (at = text.find("AUTH", at)) != std::string_view::npos; at += 4) {
+        if (!starts_word(at)) continue;
+        const std::size_t plain = blanks_end(text, at + 4);
+        if (plain == at + 4 || text.substr(plain, 5) != "PLAIN") continue;
+        const std::size_t value = blanks_end(text, plain + 5);
+        if (value == plain + 5) continue;
+        std::size_t end = value;
+        while (end < text.size() && is_base64_char(text[end])) ++end;
+        const std::size_t run = end;
+        while (end < text.size() && end - run < 2 && text[end] == '=') ++end;
+        if (run - value >= 4 && (end == text.size() || is_blank(text[end]) || is_line_break(text[end]))) {
+            values.emplace_back(value, end);
+        }
+    }
+    for (std::size_t at = 0; (at = text.find("334", at)) != std::string_view::npos; at += 3) {
+        if (!starts_word(at)) continue;
+        const std::size_t word = blanks_end(text, at + 3);
+        if (word == at + 3 || (text.substr(word, 12) != "UGFzc3dvcmQ6" && text.substr(word, 12) != "cGFzc3dvcmQ6")) {
+            continue;
+        }
+        std::size_t next = blanks_end(text, word + 12);
+        if (next == text.size() || !is_line_break(text[next])) continue;
+        next += text.substr(next, 2) == "\r\n" ? 2 : 1;
+        const std::size_t line = blanks_end(text, next);
+        for (const std::size_t value : {after_speaker(line), line}) {
+            std::size_t end = value;
+            while (end < text.size() && (is_base64_char(text[end]) || text[end] == '=')) ++end;
+            if (end > value && ends_line(end)) {
+                values.emplace_back(value, end);
+                break;
+            }
+        }
+    }
+    for_each_line(text, [&](std::string_view line, std::size_t offset) {
+        const std::size_t first = blanks_end(line, 0);
+        const std::size_t spoken = after_speaker(offset + first) - offset;
+        const std::size_t tags[] = {first, spoken};
+        for (std::size_t i = 0; i < (spoken == first ? 1U : 2U); ++i) {
+            const std::size_t tag = tags[i];
+            std::size_t end = tag;
+            while (end < line.size() && is_ascii_letter(line[end])) ++end;
+            const std::size_t digits = end;
+            while (end < line.size() && is_ascii_digit(line[end])) ++end;
+            if (digits == tag || end == digits || end == line.size() || !is_blank(line[end])) continue;
+            const std::size_t verb = blanks_end(line, end);
+            if (verb + 5 >= line.size() || !equals_ascii_caseless_word(line.substr(verb, 5), "login") ||
+                !is_blank(line[verb + 5])) {
+                continue;
+            }
+            const std::size_t user = blanks_end(line, verb + 5);
+            std::size_t user_end = user;
+            if (user < line.size() && line[user] == '"') {
+                user_end = line.find('"', user + 1);
+                if (user_end == std::string_view::npos) continue;
+                ++user_end;
+            } else {
+                while (user_end < line.size() && !is_blank(line[user_end]) && line[user_end] != '"') ++user_end;
+                if (user_end == user) continue;
+            }
+            const std::size_t pass = blanks_end(line, user_end);
+            if (pass == user_end || pass == line.size()) continue;
+            std::size_t pass_end = pass;
+            if (line[pass] == '"') {
+                pass_end = std::min(line.find('"', pass + 1), line.size());
+                if (pass_end == pass + 1) continue;
+                values.emplace_back(offset + pass + 1, offset + pass_end);
+            } else {
+                while (pass_end < line.size() && !is_blank(line[pass_end]) && line[pass_end] != '"') ++pass_end;
+                values.emplace_back(offset + pass, offset + pass_end);
+            }
+            return;
+        }
+    });
+    std::ranges::sort(values);
+    ValueSpans apart;  // (a span inside one before it goes with it)
+    for (const auto& value : values) {
+        if (apart.empty() || value.first >= apart.back().second) apart.push_back(value);
+    }
+    return masked_values(text, apart, out);
+}
+
 // Rule PU: the password of the "user:password" pair a proxy's user setting or option gives, "proxy-user = \"u:x\"",
 // "--proxy-user u:x" (the name also with "_" or nothing between its words, in either ASCII case, after no
 // [A-Za-z0-9_]): after the user's name and ":", a quoted run to a quote, or a word.
@@ -6719,8 +6911,9 @@ std::string scrub_pii(std::string_view text) {
         if (literal_rules[i](text, without_literals[i])) text = without_literals[i];
     }
     constexpr bool (*printed_form_rules[])(std::string_view, std::string&) = {
-        store_auth_commands,  ipsec_secret_lines, router_community_lines,
-        proxy_user_passwords, sign_on_tickets,    installer_property_values};
+        store_auth_commands,         ipsec_secret_lines, router_community_lines, router_typed_secrets,
+        mail_transcript_credentials, firewall_psk_lines, proxy_user_passwords,   sign_on_tickets,
+        installer_property_values};
     std::array<std::string, std::size(printed_form_rules)> without_printed_forms;
     for (std::size_t i = 0; i < std::size(printed_form_rules); ++i) {
         if (printed_form_rules[i](text, without_printed_forms[i])) text = without_printed_forms[i];

@@ -620,10 +620,14 @@ void engine_request_async(SidecarManager& manager, std::string_view type, std::o
 namespace {
 
 // `stray` holds the lines that are no protocol message, as the standard error's lines are held: a value printed
-// on the line after its name is scrubbed with it; `stray_error` is what the last of them failed on.
+// on the line after its name is scrubbed with it; `stray_error` is what the last of them failed on. A blank line is
+// nothing to log, but it goes to a wait under way: a form's part puts one between its name and its value.
 void handle_engine_line(SidecarManager& manager, const SidecarHost& host, std::string_view line, log::HeldLines& stray,
                         std::string& stray_error) {
-    if (is_blank(line)) return;
+    if (is_blank(line)) {
+        if (stray.awaiting()) stray.push(std::string(line));
+        return;
+    }
     auto parsed = parse_sidecar_message(line);
     if (!parsed) {
         stray_error = parsed.error();
