@@ -805,6 +805,16 @@ std::vector<Rule> build_rules() {
                  "(?:ımız|imiz|ınız|iniz|ları|leri|ım|im|ın|in|da|de|dan|den|lar|ler|nın|nin|ı|i|a|e|)",
                  ascii_caseless("password"), password_shape(R"([^"'\r\n])"), password_shape()),
          "${keep}[REDACTED-SECRET]"},
+        // A password after a mistyped key word: "pasword=X", "şifrr: X", "sfre X"; after "parol", also a drug's
+        // name ("Parol 500mg"), only with ":" or "=".
+        {fmt::format(
+             R"((?<keep>(?<!%w)(?:{0}(?!%w)(?:[ \t]*+[:=][ \t]*+|[ \t]++(?![:=]))|{1}(?!%w)[ \t]*+[:=][ \t]*+)){2})"
+             R"((?![0-9]++\p{{Ll}}++(?![^\s"',;}}\\]))(?![A-Za-z_çğıöşüÇĞİÖŞÜ]++=)[^\s"',;}}\\]++)",
+             alternatives({word_pattern("pasword"), word_pattern("passowrd"), word_pattern("pword"),
+                           word_pattern("passwrd"), word_pattern("pssword"), word_pattern("sifrr"),
+                           word_pattern("sfre"), word_pattern("sifr")}),
+             word_pattern("parol"), password_shape()),
+         "${keep}[REDACTED-SECRET]"},
         // The password of an Oracle "thin" address: thin:user/password@host.
         {R"((?<keep>(?<![A-Za-z0-9_])[tT][hH][iI][nN]:[^ \t\r\n\f\x0b/@"':]++/)[^ \t\r\n\f\x0b/@"']++(?=@))",
          "${keep}[REDACTED-SECRET]"},

@@ -1016,6 +1016,15 @@ TEST(ScrubPii, PasswordsInAClinicianSentence) {
          "token süresi: 3600sn\nşifre alanı: \"boş bırakılamaz\"\n"
          "Tokenizer kullanmadan not girildi: \"göğüs ağrısı yok\"\nşifre bu sabah da yine bence: Ab_12345\n"
          "password is managed by IT"},
+        {"a mistyped key word",
+         "pasword=Miss1ngS\npassowrd: Swapped9Pw\nPWORD : Pw0rdTypo\nşifrr: Typo9Sfr\nsfre Kisa4Yz\n"
+         "Server=db01;pssword=Typ0Key!9;\nparol: Typo9Pw",
+         "pasword=[REDACTED-SECRET]\npassowrd: [REDACTED-SECRET]\nPWORD : [REDACTED-SECRET]\n"
+         "şifrr: [REDACTED-SECRET]\nsfre [REDACTED-SECRET]\nServer=db01;pssword=[REDACTED-SECRET];\n"
+         "parol: [REDACTED-SECRET]"},
+        {"a mistyped key word, then no password: the drug, a dose, a word, inside another word",
+         "Parol 500mg 3x1\nParol Abc1234x\nParol: 1000mg\nsfre kisa\npasswordless Abc_1234",
+         "Parol 500mg 3x1\nParol Abc1234x\nParol: 1000mg\nsfre kisa\npasswordless Abc_1234"},
         {"a key's other words, a date",
          "Güvenlik anahtarı (USB) takılı değil, cihaz anahtarına taşındı\n"
          "jeton 2026-03-04T10:20:30Z tarihinde",

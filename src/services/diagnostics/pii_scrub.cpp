@@ -204,6 +204,10 @@
 //      (\d+ and small letters) nor a setting (letters and "="); KEY a word of PA's, "token" with a Turkish ending
 //      or "password", MARKS : --> -> => → ("şifre bu: X", "token şu: X", "şifre --> X", "Password was reset to X",
 //      "the password for sa is 'X'") (passwords_after_words_and_a_mark)            -> keep, [REDACTED-SECRET]
+//   MK. (?<keep>(?<!%w)(?:MISTYPED(?!%w)(?:[ \t]*+[:=][ \t]*+|[ \t]++(?![:=]))|parol(?!%w)[ \t]*+[:=][ \t]*+))W, no
+//      quantity nor setting as for PF, MISTYPED one of pasword passowrd pword passwrd pssword sifrr sfre sifr, the
+//      words folded as key words are ("parol" is a drug's name before blanks: "Parol 500mg")
+//      (passwords_after_mistyped_words)                                             -> keep, [REDACTED-SECRET]
 //   O. an Oracle "thin" address's password: (?<![A-Za-z0-9_])thin:USER/ then the password up to "@", USER and the
 //      password without blanks, "/", "@" or quotes (USER without ":") (oracle_thin_passwords, before the scan)
 //                                                                                  -> thin:USER/[REDACTED-SECRET]
@@ -6434,6 +6438,23 @@ bool holds_password_word(std::string_view text) {
     return false;
 }
 
+// The end of a run of password characters at `pos` that looks_like_a_password and is no quantity (digits, then
+// small letters alone: "3600sn", "1000mg") nor a setting (letters or "_", then "=": "minLength=12"), else `pos`.
+std::size_t password_word_end(std::string_view text, std::size_t pos) {
+    const std::size_t end = prose_token_end(text, pos);
+    if (end == pos || !looks_like_a_password(text, pos, end)) return pos;
+    // (a setting's name and "=": "minLength=12", "kullanıcı=lab2")
+    std::size_t name = pos;
+    while (name < end && (text[name] == '_' || is_prose_letter(decode_at(text, name).cp))) {
+        name += decode_at(text, name).length;
+    }
+    if (name > pos && name < end && text[name] == '=') return pos;
+    std::size_t digits = pos;
+    while (digits < end && is_ascii_digit(text[digits])) ++digits;
+    if (digits > pos && small_letters_only(text, digits, end)) return pos;
+    return end;
+}
+
 // The marks that end the words after a password's word, before the password: a colon, an arrow.
 constexpr std::string_view filler_value_marks[] = {":", "-->", "->", "=>", "\u2192"};
 
@@ -6465,17 +6486,8 @@ bool passwords_after_words_and_a_mark(std::string_view text, std::string& out) {
             }
             return std::pair{pos + 1, end};
         }
-        const std::size_t end = prose_token_end(text, pos);
-        if (end == pos || !looks_like_a_password(text, pos, end)) return std::nullopt;
-        // (a setting's name and "=": "minLength=12", "kullanıcı=lab2")
-        std::size_t name = pos;
-        while (name < end && (text[name] == '_' || is_prose_letter(decode_at(text, name).cp))) {
-            name += decode_at(text, name).length;
-        }
-        if (name > pos && name < end && text[name] == '=') return std::nullopt;
-        std::size_t digits = pos;
-        while (digits < end && is_ascii_digit(text[digits])) ++digits;
-        if (digits > pos && small_letters_only(text, digits, end)) return std::nullopt;
+        const std::size_t end = password_word_end(text, pos);
+        if (end == pos) return std::nullopt;
         return std::pair{pos, end};
     };
     for (std::size_t i = 0; i < words.size(); ++i) {
@@ -6513,6 +6525,51 @@ bool passwords_after_words_and_a_mark(std::string_view text, std::string& out) {
         if (!value) continue;
         values.push_back(*value);
         while (i + 1 < words.size() && words[i + 1].start < value->second) ++i;
+    }
+    return masked_values(text, values, out);
+}
+
+// The key words as people mistype them, folded (ASCII case, the Turkish letters as their Latin look-alikes).
+// "parol" is also a drug's name ("Parol 500mg"): it counts only before ":" or "=".
+constexpr std::string_view mistyped_key_words[] = {"pasword", "passowrd", "pword", "passwrd", "pssword",
+                                                   "sifrr",   "sfre",     "sifr",  "parol"};
+
+// Rule MK: a password after a mistyped key word ("pasword=X", "şifrr: X", "sfre X"): after no word character, a
+// word of mistyped_key_words (folded, whole), blanks or none, ":" or "=" and blanks or none, or blanks alone
+// (not after "parol"), then a run of password characters as password_word_end reads it. Just that run goes.
+// False when there is none.
+bool passwords_after_mistyped_words(std::string_view text, std::string& out) {
+    std::vector<std::pair<std::size_t, std::size_t>> values;
+    std::string folded;
+    for (std::size_t start = 0; start < text.size();) {
+        const Decoded d = decode_at(text, start);
+        const bool word_before = start > 0 && is_word(decode_at(text, char_start_before(text, start)).cp);
+        if (word_before || !is_word(d.cp)) {
+            start += d.length;
+            continue;
+        }
+        std::size_t end = start;
+        folded.clear();
+        while (end < text.size()) {
+            const Decoded e = decode_at(text, end);
+            if (!is_word(e.cp)) break;
+            const int symbol = fold_symbol(e.cp);
+            folded.push_back(symbol >= 0 && symbol < 26 ? static_cast<char>('a' + symbol) : '#');
+            end += e.length;
+        }
+        const std::size_t word_end = end;
+        start = word_end;
+        if (std::ranges::find(mistyped_key_words, folded) == std::end(mistyped_key_words)) continue;
+        std::size_t pos = past_blanks(text, word_end);
+        if (pos < text.size() && (text[pos] == ':' || text[pos] == '=')) {
+            pos = past_blanks(text, pos + 1);
+        } else if (pos == word_end || folded == "parol") {
+            continue;
+        }
+        const std::size_t value_end = password_word_end(text, pos);
+        if (value_end == pos) continue;
+        values.emplace_back(pos, value_end);
+        start = value_end;
     }
     return masked_values(text, values, out);
 }
@@ -6622,6 +6679,15 @@ std::string scrub_pii(std::string_view text) {
             text = decoded_for_prose_words;
         }
         if (passwords_after_words_and_a_mark(text, without_prose_words)) text = without_prose_words;
+    }
+    std::string without_mistyped, decoded_for_mistyped;
+    if (text.find_first_of("wWrR") != std::string_view::npos) {
+        // (the rule reads characters: decoded first when the text is not valid UTF-8)
+        if (!utf8::is_valid(text)) {
+            decoded_for_mistyped = utf8::decode_lossy(text);
+            text = decoded_for_mistyped;
+        }
+        if (passwords_after_mistyped_words(text, without_mistyped)) text = without_mistyped;
     }
     std::string without_thin;
     if (oracle_thin_passwords(text, without_thin)) text = without_thin;
