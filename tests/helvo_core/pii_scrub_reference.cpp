@@ -185,8 +185,7 @@ std::string turkish_stems() {
 // without white space, quotes, ",", ";", "}" or "\", holding a digit and a letter, a small letter right before a
 // capital, or a symbol (not "." or "-": "e-posta") between letters or digits; not opening with a bracket (a code,
 // a marker), a date or time, an error's code ("ORA-01017") or a version.
-std::string password_shape() {
-    const std::string t = R"([^\s"',;}\\])";
+std::string password_shape(const std::string& t = R"([^\s"',;}\\])") {
     const std::string letter = "[A-Za-zçğıöşüÇĞİÖŞÜ]";
     return "(?![(\\[<{])(?![0-9][0-9.:/+TZ\\-]*+(?!" + t + "))(?![A-Z]++-[0-9]++(?!" + t +
            "))(?![vV]?[0-9]++(?:\\.[0-9]++)++(?!" + t + "))(?=" + t + "{6})(?=" + t + "*?(?:[0-9]" + t + "*?" + letter +
@@ -850,6 +849,32 @@ std::vector<Rule> build_rules() {
                  R"((?:(?:\.\.\.|\x{{2026}}|\x{{2014}}|\x{{2013}}|(?<bar>\|)|;)[ \t]*+|(?<=[ \t])-[ \t]++)){1}[^\s"',;}}\\]++)"
                  R"((?(<bar>)(?![ \t]*+\|)))",
                  ascii_caseless("anahtar"), password_shape()),
+         "${keep}[REDACTED-SECRET]"},
+        // A password after the word for it, a few words of the sentence's own and a colon or an arrow ("şifre bu:
+        // X", "token şu: X", "Password set to: \"X\""), or "to" or "is" ("the password for sa is 'X'"), or the long
+        // arrow alone ("şifre --> X"): a quoted run or a word, shaped like a password, no quantity ("3600sn") nor a
+        // setting ("minLength=12").
+        {defines +
+             fmt::format(
+                 R"((?<keep>(?<!\S)(?:(?:(?&infl)|(?&stems))|{0}['’]\p{{Ll}}++|{1}\p{{Ll}}*+|{0}{2}|{3})(?=[ \t]))"
+                 R"((?<f>[ \t]++\p{{Ll}}++(?!\S)){{0,3}}+)"
+                 R"((?:[ \t]++\p{{Ll}}++:|[ \t]*+(?(<f>)(?::|-->|->|=>|\x{{2192}})|-->)|(?<=[ \t]to|[ \t]is)(?=[ \t])))"
+                 R"([ \t]*+(?:(?<q>["'])(?={4}[^"'\r\n]++\k<q>)|(?!["']))))"
+                 R"((?(<q>)[^"'\r\n]++|{5}(?![0-9]++\p{{Ll}}++(?![^\s"',;}}\\]))(?![A-Za-z_çğıöşüÇĞİÖŞÜ]++=))"
+                 R"([^\s"',;}}\\]++))",
+                 ascii_caseless("token"), ascii_caseless("anahtar"),
+                 "(?:ımız|imiz|ınız|iniz|ları|leri|ım|im|ın|in|da|de|dan|den|lar|ler|nın|nin|ı|i|a|e|)",
+                 ascii_caseless("password"), password_shape(R"([^"'\r\n])"), password_shape()),
+         "${keep}[REDACTED-SECRET]"},
+        // A password after a mistyped key word: "pasword=X", "şifrr: X", "sfre X"; after "parol", also a drug's
+        // name ("Parol 500mg"), only with ":" or "=".
+        {fmt::format(
+             R"((?<keep>(?<!%w)(?:{0}(?!%w)(?:[ \t]*+[:=][ \t]*+|[ \t]++(?![:=]))|{1}(?!%w)[ \t]*+[:=][ \t]*+)){2})"
+             R"((?![0-9]++\p{{Ll}}++(?![^\s"',;}}\\]))(?![A-Za-z_çğıöşüÇĞİÖŞÜ]++=)[^\s"',;}}\\]++)",
+             alternatives({word_pattern("pasword"), word_pattern("passowrd"), word_pattern("pword"),
+                           word_pattern("passwrd"), word_pattern("pssword"), word_pattern("sifrr"),
+                           word_pattern("sfre"), word_pattern("sifr")}),
+             word_pattern("parol"), password_shape()),
          "${keep}[REDACTED-SECRET]"},
         // The password of an Oracle "thin" address: thin:user/password@host.
         {R"((?<keep>(?<![A-Za-z0-9_])[tT][hH][iI][nN]:[^ \t\r\n\f\x0b/@"':]++/)[^ \t\r\n\f\x0b/@"']++(?=@))",

@@ -996,6 +996,35 @@ TEST(ScrubPii, PasswordsInAClinicianSentence) {
          "şifre hatası ORA-01017 alındı; şifre modülü v2.1.0; şifre ekranında F5"},
         {"three words between, a line between", "şifre alanı boş kaldı Abc_1234\nşifre kısmına\nAbc_1234",
          "şifre alanı boş kaldı Abc_1234\nşifre kısmına\nAbc_1234"},
+        {"words of the sentence before a colon or an arrow",
+         "şifre hala varsayılan: Admin@124\nVPN şifremi girdim: Vpn-Benim-9\nşifre bu --> Ok3Tire!\n"
+         "tokenı şu: Tk7Qz2Lm9Vb4\nAPI anahtarı şöyle: Edge2044xyzw\nParolam da aynı: Kirpi-9989",
+         "şifre hala varsayılan: [REDACTED-SECRET]\nVPN şifremi girdim: [REDACTED-SECRET]\n"
+         "şifre bu --> [REDACTED-SECRET]\ntokenı şu: [REDACTED-SECRET]\nAPI anahtarı şöyle: [REDACTED-SECRET]\n"
+         "Parolam da aynı: [REDACTED-SECRET]"},
+        {"English words before the value, quoted with blanks or not",
+         "Password set to: \"Spaced Out 9\"\nthe password for sa is 'Pass word 1'\n"
+         "Password was reset to Welcome123 for dr.kaya",
+         "Password set to: \"[REDACTED-SECRET]\"\nthe password for sa is '[REDACTED-SECRET]'\n"
+         "Password was reset to [REDACTED-SECRET] for dr.kaya"},
+        {"words before a colon, then no password: a setting, a quantity, a message, a longer word, five words",
+         "hatalı parola denemesi: kullanıcı=lab2, kalan=2\nPassword policy: minLength=12, maxAge=90d\n"
+         "token süresi: 3600sn\nşifre alanı: \"boş bırakılamaz\"\n"
+         "Tokenizer kullanmadan not girildi: \"göğüs ağrısı yok\"\nşifre bu sabah da yine bence: Ab_12345\n"
+         "password is managed by IT",
+         "hatalı parola denemesi: kullanıcı=lab2, kalan=2\nPassword policy: minLength=12, maxAge=90d\n"
+         "token süresi: 3600sn\nşifre alanı: \"boş bırakılamaz\"\n"
+         "Tokenizer kullanmadan not girildi: \"göğüs ağrısı yok\"\nşifre bu sabah da yine bence: Ab_12345\n"
+         "password is managed by IT"},
+        {"a mistyped key word",
+         "pasword=Miss1ngS\npassowrd: Swapped9Pw\nPWORD : Pw0rdTypo\nşifrr: Typo9Sfr\nsfre Kisa4Yz\n"
+         "Server=db01;pssword=Typ0Key!9;\nparol: Typo9Pw",
+         "pasword=[REDACTED-SECRET]\npassowrd: [REDACTED-SECRET]\nPWORD : [REDACTED-SECRET]\n"
+         "şifrr: [REDACTED-SECRET]\nsfre [REDACTED-SECRET]\nServer=db01;pssword=[REDACTED-SECRET];\n"
+         "parol: [REDACTED-SECRET]"},
+        {"a mistyped key word, then no password: the drug, a dose, a word, inside another word",
+         "Parol 500mg 3x1\nParol Abc1234x\nParol: 1000mg\nsfre kisa\npasswordless Abc_1234",
+         "Parol 500mg 3x1\nParol Abc1234x\nParol: 1000mg\nsfre kisa\npasswordless Abc_1234"},
         {"a key's other words, a date",
          "Güvenlik anahtarı (USB) takılı değil, cihaz anahtarına taşındı\n"
          "jeton 2026-03-04T10:20:30Z tarihinde",

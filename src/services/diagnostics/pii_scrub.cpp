@@ -220,6 +220,15 @@
 //   PM. (?<keep>(?<!\S)(?:TK|anahtar\p{Ll}*+)(?!%w)(?:[ \t]*+MARK[ \t]*+|[ \t]++-[ \t]++))W, MARK one of ... … — – | ;
 //      (?(<bar>)(?![ \t]*+\|)), the bar captured as <bar> ("şifre — Kartal21",
 //      "Şifre;Yakamoz81") (passwords_after_a_mark)                                -> keep, [REDACTED-SECRET]
+//   PF. (?<keep>(?<!\S)KEY(?=[ \t])(?<f>[ \t]++\p{Ll}++(?!\S)){0,3}+(?:[ \t]++\p{Ll}++:|[ \t]*+(?(<f>)MARKS|-->)|
+//      (?<=[ \t]to|[ \t]is)(?=[ \t]))[ \t]*+) then a quoted run shaped like W to the same quote, or W, no quantity
+//      (\d+ and small letters) nor a setting (letters and "="); KEY a word of PA's, "token" with a Turkish ending
+//      or "password", MARKS : --> -> => → ("şifre bu: X", "token şu: X", "şifre --> X", "Password was reset to X",
+//      "the password for sa is 'X'") (passwords_after_words_and_a_mark)            -> keep, [REDACTED-SECRET]
+//   MK. (?<keep>(?<!%w)(?:MISTYPED(?!%w)(?:[ \t]*+[:=][ \t]*+|[ \t]++(?![:=]))|parol(?!%w)[ \t]*+[:=][ \t]*+))W, no
+//      quantity nor setting as for PF, MISTYPED one of pasword passowrd pword passwrd pssword sifrr sfre sifr, the
+//      words folded as key words are ("parol" is a drug's name before blanks: "Parol 500mg")
+//      (passwords_after_mistyped_words)                                             -> keep, [REDACTED-SECRET]
 //   O. an Oracle "thin" address's password: (?<![A-Za-z0-9_])thin:USER/ then the password up to "@", USER and the
 //      password without blanks, "/", "@" or quotes (USER without ":") (oracle_thin_passwords, before the scan)
 //                                                                                  -> thin:USER/[REDACTED-SECRET]
@@ -6829,6 +6838,179 @@ bool passwords_after_a_mark(std::string_view text, std::string& out) {
     return masked_values(text, values, out);
 }
 
+// Whether [start, end) is a run of small letters (\p{Ll}) alone, none missing.
+bool small_letters_only(std::string_view text, std::size_t start, std::size_t end) {
+    if (start == end) return false;
+    for (std::size_t pos = start; pos < end;) {
+        const Decoded d = decode_at(text, pos);
+        if (!is_lower(d.cp)) return false;
+        pos += d.length;
+    }
+    return true;
+}
+
+// The Turkish endings "token" takes glued in a sentence ("tokenı şu: X"), none for a longer word ("tokenizer").
+constexpr std::string_view token_endings[] = {"",     "ı",    "i",    "ım",   "im",   "ın",  "in", "ımız",
+                                              "imiz", "ınız", "iniz", "a",    "e",    "da",  "de", "dan",
+                                              "den",  "lar",  "ler",  "ları", "leri", "nın", "nin"};
+
+// Whether the word [start, end) names a password before words of its own ("şifre bu:", "token şu:", "password
+// was reset to"): a word that names_a_password_in_prose, "token" with small letters after ("tokenı"), or
+// "password", the last two in either ASCII case.
+bool names_a_password_before_words(std::string_view text, std::size_t start, std::size_t end) {
+    if (names_a_password_in_prose(text, start, end)) return true;
+    if (end - start >= 5 && equals_ascii_caseless(text, start, "token")) {
+        const std::string_view ending = text.substr(start + 5, end - start - 5);
+        return std::ranges::find(token_endings, ending) != std::end(token_endings);
+    }
+    return end - start == 8 && equals_ascii_caseless(text, start, "password");
+}
+
+// Whether `text` holds "password" in either ASCII case (a cheap test before rule PF reads its words).
+bool holds_password_word(std::string_view text) {
+    for (std::size_t at = text.find_first_of("sS"); at != std::string_view::npos && at + 6 <= text.size();
+         at = text.find_first_of("sS", at + 1)) {
+        if (at >= 2 && equals_ascii_caseless(text, at - 2, "password")) return true;
+    }
+    return false;
+}
+
+// The end of a run of password characters at `pos` that looks_like_a_password and is no quantity (digits, then
+// small letters alone: "3600sn", "1000mg") nor a setting (letters or "_", then "=": "minLength=12"), else `pos`.
+std::size_t password_word_end(std::string_view text, std::size_t pos) {
+    const std::size_t end = prose_token_end(text, pos);
+    if (end == pos || !looks_like_a_password(text, pos, end)) return pos;
+    // (a setting's name and "=": "minLength=12", "kullanıcı=lab2")
+    std::size_t name = pos;
+    while (name < end && (text[name] == '_' || is_prose_letter(decode_at(text, name).cp))) {
+        name += decode_at(text, name).length;
+    }
+    if (name > pos && name < end && text[name] == '=') return pos;
+    std::size_t digits = pos;
+    while (digits < end && is_ascii_digit(text[digits])) ++digits;
+    if (digits > pos && small_letters_only(text, digits, end)) return pos;
+    return end;
+}
+
+// The marks that end the words after a password's word, before the password: a colon, an arrow.
+constexpr std::string_view filler_value_marks[] = {":", "-->", "->", "=>", "\u2192"};
+
+// Rule PF: a password after the word for it, a few words of the sentence's own and a mark ("şifre bu: Ok4Tire!",
+// "VPN şifremi girdim: X", "şifre bu --> X", "token şu: X", "Password set to: \"Spaced Out 9\"", "the password for
+// sa is 'Pass word 1'"): after white space or the text's start, a word that names_a_password_before_words, then
+// up to three words of small letters alone (each after blanks), then one of: blanks, small letters and ":" glued
+// to them; blanks or none and one of filler_value_marks after those words, or "-->" without them (rule 6 reads
+// the others right after the word); or nothing when the last of those words is "to" or "is" and a blank follows. Then, after blanks or none, a quoted run (its text up to the same quote on the line, no
+// other quote in it) or a run of password characters, either looking like a password (looks_like_a_password), the
+// run no quantity (digits, then small letters alone: "3600sn") nor a setting (letters or "_", then "=":
+// "minLength=12"). Just the value goes. False when there is none.
+bool passwords_after_words_and_a_mark(std::string_view text, std::string& out) {
+    const std::vector<ProseWord> words = prose_words(text);
+    std::vector<std::pair<std::size_t, std::size_t>> values;
+    // The value at `pos` after blanks: its span, or none.
+    const auto value_at = [&](std::size_t pos) -> std::optional<std::pair<std::size_t, std::size_t>> {
+        pos = past_blanks(text, pos);
+        if (pos >= text.size()) return std::nullopt;
+        if (text[pos] == '"' || text[pos] == '\'') {
+            std::size_t end = pos + 1;
+            while (end < text.size() && text[end] != '"' && text[end] != '\'' && text[end] != '\r' &&
+                   text[end] != '\n') {
+                ++end;
+            }
+            if (end == pos + 1 || end == text.size() || text[end] != text[pos] ||
+                !looks_like_a_password(text, pos + 1, end)) {
+                return std::nullopt;
+            }
+            return std::pair{pos + 1, end};
+        }
+        const std::size_t end = password_word_end(text, pos);
+        if (end == pos) return std::nullopt;
+        return std::pair{pos, end};
+    };
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (!may_start_a_turkish_key_word(text[words[i].start]) ||
+            !names_a_password_before_words(text, words[i].start, words[i].end) || i + 1 == words.size() ||
+            !words[i + 1].blanks_before) {
+            continue;
+        }
+        std::size_t j = i + 1;
+        while (j < words.size() && j <= i + 3 && words[j].blanks_before &&
+               small_letters_only(text, words[j].start, words[j].end)) {
+            ++j;
+        }
+        const std::size_t words_end = words[j - 1].end;
+        std::optional<std::pair<std::size_t, std::size_t>> value;
+        // (small letters with a colon glued: "şifre bu: X")
+        if (j < words.size() && words[j].blanks_before) {
+            std::size_t colon = words[j].start;
+            while (colon < words[j].end && is_lower(decode_at(text, colon).cp)) colon += decode_at(text, colon).length;
+            if (colon > words[j].start && colon < words[j].end && text[colon] == ':') value = value_at(colon + 1);
+        }
+        if (!value) {
+            const std::size_t pos = past_blanks(text, words_end);
+            const auto mark = std::ranges::find_if(filler_value_marks,
+                                                   [&](std::string_view m) { return text.substr(pos).starts_with(m); });
+            // (right after the word, only the long arrow: the other marks are a setting's separators, read as one)
+            if (mark != std::end(filler_value_marks) && (j > i + 1 || *mark == "-->")) {
+                value = value_at(pos + mark->size());
+            }
+        }
+        if (!value && j > i + 1 && words_end < text.size() && is_blank(text[words_end])) {
+            const std::string_view last = text.substr(words[j - 1].start, words[j - 1].end - words[j - 1].start);
+            if (last == "to" || last == "is") value = value_at(words_end);
+        }
+        if (!value) continue;
+        values.push_back(*value);
+        while (i + 1 < words.size() && words[i + 1].start < value->second) ++i;
+    }
+    return masked_values(text, values, out);
+}
+
+// The key words as people mistype them, folded (ASCII case, the Turkish letters as their Latin look-alikes).
+// "parol" is also a drug's name ("Parol 500mg"): it counts only before ":" or "=".
+constexpr std::string_view mistyped_key_words[] = {"pasword", "passowrd", "pword", "passwrd", "pssword",
+                                                   "sifrr",   "sfre",     "sifr",  "parol"};
+
+// Rule MK: a password after a mistyped key word ("pasword=X", "şifrr: X", "sfre X"): after no word character, a
+// word of mistyped_key_words (folded, whole), blanks or none, ":" or "=" and blanks or none, or blanks alone
+// (not after "parol"), then a run of password characters as password_word_end reads it. Just that run goes.
+// False when there is none.
+bool passwords_after_mistyped_words(std::string_view text, std::string& out) {
+    std::vector<std::pair<std::size_t, std::size_t>> values;
+    std::string folded;
+    for (std::size_t start = 0; start < text.size();) {
+        const Decoded d = decode_at(text, start);
+        const bool word_before = start > 0 && is_word(decode_at(text, char_start_before(text, start)).cp);
+        if (word_before || !is_word(d.cp)) {
+            start += d.length;
+            continue;
+        }
+        std::size_t end = start;
+        folded.clear();
+        while (end < text.size()) {
+            const Decoded e = decode_at(text, end);
+            if (!is_word(e.cp)) break;
+            const int symbol = fold_symbol(e.cp);
+            folded.push_back(symbol >= 0 && symbol < 26 ? static_cast<char>('a' + symbol) : '#');
+            end += e.length;
+        }
+        const std::size_t word_end = end;
+        start = word_end;
+        if (std::ranges::find(mistyped_key_words, folded) == std::end(mistyped_key_words)) continue;
+        std::size_t pos = past_blanks(text, word_end);
+        if (pos < text.size() && (text[pos] == ':' || text[pos] == '=')) {
+            pos = past_blanks(text, pos + 1);
+        } else if (pos == word_end || folded == "parol") {
+            continue;
+        }
+        const std::size_t value_end = password_word_end(text, pos);
+        if (value_end == pos) continue;
+        values.emplace_back(pos, value_end);
+        start = value_end;
+    }
+    return masked_values(text, values, out);
+}
+
 }  // namespace
 
 std::string scrub_pii(std::string_view text) {
@@ -6919,6 +7101,7 @@ std::string scrub_pii(std::string_view text) {
         if (printed_form_rules[i](text, without_printed_forms[i])) text = without_printed_forms[i];
     }
     std::string without_prose_before, without_prose_after, without_prose_mark, decoded_for_prose;
+    std::string without_prose_words, decoded_for_prose_words;
     if (may_hold_prose_key_word(text)) {
         // (the rules read characters: decoded first when the text is not valid UTF-8)
         if (!utf8::is_valid(text)) {
@@ -6928,6 +7111,23 @@ std::string scrub_pii(std::string_view text) {
         if (passwords_before_their_word(text, without_prose_before)) text = without_prose_before;
         if (passwords_after_their_word(text, without_prose_after)) text = without_prose_after;
         if (passwords_after_a_mark(text, without_prose_mark)) text = without_prose_mark;
+    }
+    if (may_hold_prose_key_word(text) || holds_password_word(text)) {
+        // (the rule reads characters: decoded first when the text is not valid UTF-8)
+        if (!utf8::is_valid(text)) {
+            decoded_for_prose_words = utf8::decode_lossy(text);
+            text = decoded_for_prose_words;
+        }
+        if (passwords_after_words_and_a_mark(text, without_prose_words)) text = without_prose_words;
+    }
+    std::string without_mistyped, decoded_for_mistyped;
+    if (text.find_first_of("wWrR") != std::string_view::npos) {
+        // (the rule reads characters: decoded first when the text is not valid UTF-8)
+        if (!utf8::is_valid(text)) {
+            decoded_for_mistyped = utf8::decode_lossy(text);
+            text = decoded_for_mistyped;
+        }
+        if (passwords_after_mistyped_words(text, without_mistyped)) text = without_mistyped;
     }
     std::string without_thin;
     if (oracle_thin_passwords(text, without_thin)) text = without_thin;
