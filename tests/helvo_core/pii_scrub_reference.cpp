@@ -353,8 +353,8 @@ std::vector<Rule> build_rules() {
     const std::string separator = "(?::=|=>|->|<-|%%3[aAdD]|[:=\u2192\u21D2\u279C\u27F6\u2190\uFF1A])";
     // A value: up to the same quote written the same way and not after a backslash, or to the end of the line.
     const std::string quoted_value = R"((?:(?!(?<!\\)\k<q>)[^\r\n])+)";
-    // A value without quotes: its first word alone (without "=") where a clause of its own plainly follows (another
-    // setting, or a clinical number after a clause's break), else the rest of the line.
+    // A value without quotes: its first word alone (without "=" or an opening bracket) where a clause of its own
+    // plainly follows (another setting, or a clinical number after a clause's break), else the rest of the line.
     const std::string pair = R"([A-Za-z_][A-Za-z0-9_.\-]++(?:=[^ \t\r\n=]|:[^ \t\r\n:/\\]))";
     const std::string unit = ascii_caseless_alternatives(
         {"mg", "mcg", "ug", "g", "kg", "ml", "dl", "l", "mmol", "meq", "iu", "u", "mmhg", "ng", "pg", "cc"});
@@ -364,10 +364,11 @@ std::vector<Rule> build_rules() {
     const std::string lab = R"((?:[A-Za-z][^ \t\r\n]*+[ \t]++[0-9]++[.,][0-9]++(?![^ \t\r\n,;)])))";
     const std::string rest = fmt::format(R"((?=[^\r\n]*?(?<![^ \t])(?:{}|{})))", clinical, lab);
     const std::string clause_mark = "(?:-|\\||\u2014|\u2013|ama|fakat|ancak|but)";
-    const std::string unquoted_value = fmt::format(
-        R"((?:(?:(?![,;|]{0})[^ \t\r\n=])++(?=[,;|]{0})|(?:(?![,;][ \t])[^ \t\r\n=])++(?=[,;][ \t]++(?:{0}|{1}))|)"
-        R"([^ \t\r\n=]++(?=[ \t]++(?:{2}[ \t]++(?:{0}|{1})|{0}|{3}))|[^\r\n]+))",
-        pair, rest, clause_mark, clinical);
+    const std::string unquoted_value =
+        fmt::format(R"((?:(?![^ \t\r\n]*?(?:[({{]|\[(?!REDACTED-)))(?:(?:(?![,;|]{0})[^ \t\r\n=])++(?=[,;|]{0})|)"
+                    R"((?:(?![,;][ \t])[^ \t\r\n=])++(?=[,;][ \t]++(?:{0}|{1}))|)"
+                    R"([^ \t\r\n=]++(?=[ \t]++(?:{2}[ \t]++(?:{0}|{1})|{0}|{3})))|[^\r\n]+))",
+                    pair, rest, clause_mark, clinical);
     // (a cookie's, a session's or an authorisation's value is a secret whole, however it is built: the group
     // "whole", set at the start of the key word)
     const std::string whole_value = fmt::format(R"((?:(?=[^\s:=]*?{})(?<whole>))?)",

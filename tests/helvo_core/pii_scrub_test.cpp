@@ -1123,6 +1123,9 @@ TEST(ScrubPii, AValueEndsWhereAClauseOfItsOwnBegins) {
         {"a unit glued to more", "şifre: Gizli42 5mgx", "şifre: [REDACTED-SECRET]"},
         {"a quoted value keeps its quote's end", R"(password="a b" user=ali)",
          R"(password="[REDACTED-SECRET]" user=ali)"},
+        {"a bracket the word opens", R"(password = Column(String(64), default="Gizli.42"))",
+         "password = [REDACTED-SECRET]"},
+        {"a list the word opens", "pwd=[Gizli42, Aslan99] user=ali", "pwd=[REDACTED-SECRET]"},
     };
     expect_scrubbed(cases);
 }

@@ -293,10 +293,11 @@
 //      value shown hidden, the whole value (\*{3,}+ or one of masked_value_placeholders: "Şifre: ********",
 //      "token=<none>"); the member of a
 //      structure (K's name quoted) holding an object ("{") has none, and one holding a JSON number (before , } ]
-//      or EOL) just that. A value without a quote that is one word without "=" followed by a clause of its own
-//      (another setting, a clinical number after a clause's break: STOP, see one_clause_value_end) is that word
-//      alone ("password=x user=ali", "şifre x, HbA1c 7.2"), unless K's name holds cookie, authorization or session
-//      (names_a_whole_value), whose value runs to EOL whatever follows; rule 7b's values end the same way.
+//      or EOL) just that. A value without a quote that is one word without "=" or an opening bracket (a mask put
+//      there before is none) followed by a clause of its own (another setting, a clinical number after a clause's
+//      break: STOP, see one_clause_value_end) is that word alone ("password=x user=ali", "şifre x, HbA1c 7.2"),
+//      unless K's name holds cookie, authorization or session (names_a_whole_value), whose value runs to EOL whatever
+//      follows; rule 7b's values end the same way.
 //   6x. <name …>value, the element's name holding a key word                      -> <name …>[REDACTED-SECRET]
 //      (?:<[^\s<>/"'=]*K[^\s<>/"'=]*(?:[^\S\r\n][^<>\r\n]*)?>)[^<\r\n]+
 //   7. (?i)%<(bearer|basic)(?:\s|%20)+[A-Za-z0-9._\-+/=]{8,}, not a run of small letters a-z alone (a word of
@@ -1902,13 +1903,20 @@ std::size_t one_clause_value_end(std::string_view s, std::size_t pos, std::size_
     std::size_t word_end = pos;
     std::size_t first_pair = std::string_view::npos;
     bool pairs = false;  // the word holds "=": pairs of its own ("sid=x; Path=/"), a secret whole
+    // the word opens a bracket: what follows may be inside it ("Column(String(64), default=\"x\")"), a value whole
+    bool opens = false;
     for (; word_end < end && !is_blank(s[word_end]); ++word_end) {
         if (s[word_end] == '=') pairs = true;
+        if (s[word_end] == '(' || s[word_end] == '{' ||
+            (s[word_end] == '[' && s.compare(word_end, 10, "[REDACTED-") != 0)) {  // (not a mask put there before)
+            opens = true;
+        }
         if (!pairs && first_pair == std::string_view::npos && is_value_mark(s[word_end]) &&
             pair_starts_at(s, word_end + 1, end)) {
             first_pair = word_end;
         }
     }
+    if (opens) return end;
     if (first_pair != std::string_view::npos && first_pair > pos) return first_pair;
     if (pairs || word_end == end) return end;
     std::size_t after = word_end;
