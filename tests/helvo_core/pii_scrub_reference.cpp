@@ -730,13 +730,16 @@ std::vector<Rule> build_rules() {
         {R"((?<keep>")[^"\\\r\n]++(?="\.toCharArray\(\)))", "${keep}[REDACTED-SECRET]"},
         // The quoted argument in a password's place: the third of a connection's constructor, a driver's connect
         // or a directory bind, the second of another driver's connect, a bind, a login or a credential.
-        // A plain connect takes the user quoted and maybe a port after the host; ADO's .Open its arguments bare.
+        // A plain connect takes the user quoted and maybe a port after the host; ADO's .Open its arguments bare; a
+        // login of three literals takes the host first.
         {R"((?<keep>(?:(?<![A-Za-z0-9_])(?:PDO->__construct|new PDO|new mysqli|mysqli->__construct|mysqli_connect)"
          R"(|mysql_connect|ldap_bind|pymysql\.connect|mysql\.connector\.connect|DriverManager\.getConnection))"
          R"re([ \t]*+\((?:[ \t]*+(?>@?"[^"\r\n]*+"|@?'[^'\r\n]*+'|[^,()"'\r\n]++)[ \t]*+,){2})re"
          R"re(|\.Open(?:[ \t]*+\(|[ \t]++(?=["']))(?:[ \t]*+(?>@?"[^"\r\n]*+"|@?'[^'\r\n]*+'|[^,()"'\r\n]++)[ \t]*+,){2})re"
          R"re(|(?<![A-Za-z0-9_])connect[ \t]*+\([ \t]*+(?>@?"[^"\r\n]*+"|@?'[^'\r\n]*+'|[^,()"'\r\n]++)[ \t]*+,)re"
          R"re((?:[ \t]*+[0-9]++[ \t]*+,)?+[ \t]*+(?>@?"[^"\r\n]*+"|@?'[^'\r\n]*+')[ \t]*+,)re"
+         R"re(|\.login[ \t]*+\((?:[ \t]*+(?>@?"[^"\r\n]*+"|@?'[^'\r\n]*+')[ \t]*+,){2})re"
+         R"re((?=[ \t]*+@?(?>"[^"\r\n]*+"|'[^'\r\n]*+')[ \t]*+\)))re"
          R"(|(?:(?<![A-Za-z0-9_])(?:cx_Oracle\.connect|HTTPBasicAuth|new NetworkCredential)"
          R"(|new UsernamePasswordCredentials|simple_bind_s)|\.login))"
          R"re([ \t]*+\((?:[ \t]*+(?>@?"[^"\r\n]*+"|@?'[^'\r\n]*+'|[^,()"'\r\n]++)[ \t]*+,){1}))re"

@@ -1565,11 +1565,13 @@ TEST(ScrubPii, SecretsCodeAndRecordsGiveByPlaceOrShape) {
         {"logins, binds and credentials, the password second",
          "cx_Oracle.connect('helvo', 'Pos2035', 'db/HASTANE') HTTPBasicAuth('api', 'Pos2034')\n"
          "new NetworkCredential(\"lab\", \"Pos2042\", \"HASTANE\"); conn.simple_bind_s('cn=admin,dc=hastane', "
-         "'Pos2032')\nsmtp.login(\"lab@hastane.gov.tr\",\"Edge2035\") ftp.login(user, 'Pos2030')",
+         "'Pos2032')\nsmtp.login(\"lab@hastane.gov.tr\",\"Edge2035\") ftp.login(user, 'Pos2030')\n"
+         "client.login('lis-srv', 'lab', 'Pos2059') client.login('lis-srv', 'lab', pw)",
          "cx_Oracle.connect('helvo', '[REDACTED-SECRET]', 'db/HASTANE') HTTPBasicAuth('api', '[REDACTED-SECRET]')\n"
          "new NetworkCredential(\"lab\", \"[REDACTED-SECRET]\", \"HASTANE\"); "
          "conn.simple_bind_s('cn=admin,dc=hastane', '[REDACTED-SECRET]')\n"
-         "smtp.login(\"[REDACTED-EMAIL]\",\"[REDACTED-SECRET]\") ftp.login(user, '[REDACTED-SECRET]')"},
+         "smtp.login(\"[REDACTED-EMAIL]\",\"[REDACTED-SECRET]\") ftp.login(user, '[REDACTED-SECRET]')\n"
+         "client.login('lis-srv', 'lab', '[REDACTED-SECRET]') client.login('lis-srv', '[REDACTED-SECRET]', pw)"},
         {"a database link's password and a CONNECT statement's after USING",
          "CREATE DATABASE LINK lis_link CONNECT TO lis IDENTIFIED BY Pos2053 USING 'LISDB';\n"
          "dbaccess -e hbys \"CONNECT TO hbys USER 'informix' USING 'Pos2054'\"\nexec sql connect to 'hbys' user ali "

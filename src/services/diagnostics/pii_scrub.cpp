@@ -5792,7 +5792,7 @@ bool char_array_literals(std::string_view text, std::string& out) {
 // Windows credential. A name starting with "." is a method's, after any object.
 // A driver's plain "connect" (a Perl DBI handle's, a traceback's, an SSH client's) is one only with the user quoted
 // right before the password, and may take a port after the host; ADO's ".Open" may take its arguments without
-// brackets, as VBScript calls it.
+// brackets, as VBScript calls it; a ".login" of three literals and no more takes the host first.
 struct PasswordArgumentCall {
     std::string_view name;
     int before;                   // the arguments before the password
@@ -5873,8 +5873,22 @@ bool positional_call_passwords(std::string_view text, std::string& out) {
             if (!placed || (call.quoted_user && !last_quoted)) continue;
             std::size_t open = past_blanks(text, pos);
             if (open + 1 < text.size() && text[open] == '@' && is_quote_byte(text[open + 1])) ++open;
-            const std::size_t end = quoted_run_end(text, open);
+            std::size_t end = quoted_run_end(text, open);
             if (end == std::string_view::npos) continue;
+            if (call.name == ".login" && last_quoted) {
+                // three literals, ".login('host', 'user', 'x')": the password is the last
+                const std::size_t comma = past_blanks(text, end + 1);
+                const std::size_t third =
+                    comma < text.size() && text[comma] == ',' ? past_blanks(text, comma + 1) : std::string_view::npos;
+                const std::size_t third_end = third == std::string_view::npos ? third : quoted_run_end(text, third);
+                if (third_end != std::string_view::npos) {
+                    const std::size_t close = past_blanks(text, third_end + 1);
+                    if (close < text.size() && text[close] == ')') {
+                        open = third;
+                        end = third_end;
+                    }
+                }
+            }
             calls.emplace_back(at, open + 1, end);
         }
     }
