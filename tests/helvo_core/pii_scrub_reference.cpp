@@ -488,7 +488,9 @@ std::vector<Rule> build_rules() {
     // echo or printf and their options; a place that shows a program reading a password from its input
     const std::string printer = R"((?i:echo|printf)(?:[ \t]++-[A-Za-z]++)*+)";
     const std::string reader = fmt::format(
-        R"((?:(?i:stdin|passwd)|{}sudo(?:[ \t]++-[A-Za-z]++(?![^ \t\r\n]))*?[ \t]++-[A-Za-z]*S[A-Za-z]*+(?![^ \t\r\n])))",
+        R"((?:(?i:stdin|passwd)|{0}sudo(?:[ \t]++-[A-Za-z]++(?![^ \t\r\n]))*?[ \t]++-[A-Za-z]*S[A-Za-z]*+(?![^ \t\r\n])|)"
+        R"({0}(?i:kinit|cryptsetup)(?![^ \t\r\n])|)"
+        R"({0}read(?:[ \t]++-[A-Za-z]++(?![^ \t\r\n]))*?[ \t]++-[A-Za-z]*s[A-Za-z]*+(?![^ \t\r\n])))",
         command_start);
     const std::string snmp_tools = ascii_caseless_alternatives(
         {"snmpwalk", "snmpbulkwalk", "snmpget", "snmpgetnext", "snmpbulkget", "snmpset", "snmptable", "snmptrap",
@@ -611,7 +613,8 @@ std::vector<Rule> build_rules() {
         {phrase_password(quoted_option("--secret")), "${keep}[REDACTED-SECRET]"},
         {phrase_password(quoted_option("--api-key")), "${keep}[REDACTED-SECRET]"},
         // A password fed to a program: what echo or printf prints into a pipe whose rest of the line shows a program
-        // reading a password from its input ("--password-stdin", "-passin stdin", "chpasswd", "sudo -S"); a
+        // reading a password from its input ("--password-stdin", "-passin stdin", "chpasswd", "sudo -S", "kinit",
+        // "cryptsetup", "read -s"); a
         // here-string after such a place on its line; what they print into a file given to an option whose name
         // holds "pass" ("--askpass <(echo x)"); the quoted text an expect script's send gives after a prompt word
         // on its line.

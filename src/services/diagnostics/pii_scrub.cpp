@@ -74,7 +74,8 @@
 //   C4. a password fed to a program (fed_passwords, before the scan, one after the other, each at most once a line
 //      where it says so), CMD being where a command's name may start as for C, PRINT (?i:echo|printf)(?:[ \t]++
 //      -[A-Za-z]++)*+, READER a place that shows a program reading a password from its input, (?:(?i:stdin|passwd)|
-//      CMDsudo(?:[ \t]++-[A-Za-z]++(?![^ \t\r\n]))*?[ \t]++-[A-Za-z]*S[A-Za-z]*+(?![^ \t\r\n])):
+//      CMDsudo(?:[ \t]++-[A-Za-z]++(?![^ \t\r\n]))*?[ \t]++-[A-Za-z]*S[A-Za-z]*+(?![^ \t\r\n])|CMD(?i:kinit|cryptsetup)
+//      (?![^ \t\r\n])|CMDread(?:[ \t]++-[A-Za-z]++(?![^ \t\r\n]))*?[ \t]++-[A-Za-z]*s[A-Za-z]*+(?![^ \t\r\n])):
 //      (?<keep>CMD PRINT[ \t]++)(?=[^ \t|\r\n])[^|\r\n]*?(?=[ \t]*+\|[^\r\n]*?READER) ("echo x | sudo -S …");
 //      (?<keep>(?<![^\r\n])[^\r\n]*?READER[^\r\n]*?<<<[ \t]*+) then a quoted run to its quote or a word
 //      ("vncpasswd -f <<< x"); (?<keep>(?<![^ \t\r\n])-[^ \t\r\n]*?(?i:pass)[^ \t\r\n]*+[ \t]++<\([ \t]*+PRINT
@@ -4353,15 +4354,42 @@ bool command_starts_at(std::string_view line, std::size_t pos) {
     return pos == 0 || is_blank(line[pos - 1]) || opens_command(line[pos - 1]);
 }
 
+// Where a program that reads nothing but a secret from its input ends at `pos` of `line`, or npos: "kinit" or
+// "cryptsetup" (in either ASCII case) as a whole word where a command's name may start ("echo x | kinit user",
+// "cryptsetup luksOpen DEV NAME <<< x"), or the shell's "read" told to hide what it reads by an option holding "s"
+// ("read -s PW <<< x", "read -rsp 'Parola: ' PW").
+std::size_t secret_reader_at(std::string_view line, std::size_t pos) {
+    constexpr auto none = std::string_view::npos;
+    if (!command_starts_at(line, pos)) return none;
+    const auto word_ends = [&](std::size_t end) { return end >= line.size() || is_blank(line[end]); };
+    for (std::string_view word : {std::string_view("kinit"), std::string_view("cryptsetup")}) {
+        if (caseless_at(line, pos, word) && word_ends(pos + word.size())) return pos + word.size();
+    }
+    if (!line.substr(pos).starts_with("read") || !word_ends(pos + 4)) return none;
+    for (std::size_t at = pos + 4;;) {
+        std::size_t option = at;
+        while (option < line.size() && is_blank(line[option])) ++option;
+        if (option == at || option + 1 >= line.size() || line[option] != '-') return none;
+        std::size_t end = option + 1;
+        bool told = false;
+        while (end < line.size() && is_ascii_letter(line[end])) told |= line[end++] == 's';
+        if (end == option + 1 || !word_ends(end)) return none;
+        if (told) return end;
+        at = end;
+    }
+}
+
 // The start and end of each place in `line` (one line, without its line break) that shows a program reading a
 // password from its input: "stdin" or "passwd" in either ASCII case ("--password-stdin", "-passin stdin",
-// "chpasswd", "vncpasswd -f"), or sudo told so by an option holding "S" ("sudo -S", "sudo -kS").
+// "chpasswd", "vncpasswd -f"), sudo told so by an option holding "S" ("sudo -S", "sudo -kS"), or a program
+// secret_reader_at finds.
 template <typename Each>
 void password_readers(std::string_view line, Each&& each) {
     for (std::size_t at = 0; at < line.size(); ++at) {
         for (std::string_view word : {std::string_view("stdin"), std::string_view("passwd")}) {
             if (caseless_at(line, at, word)) each(at, at + word.size());
         }
+        if (const std::size_t end = secret_reader_at(line, at); end != std::string_view::npos) each(at, end);
         if (!line.substr(at).starts_with("sudo") || !command_starts_at(line, at)) continue;
         for (std::size_t pos = at + 4;;) {
             std::size_t word = pos;
