@@ -1723,6 +1723,16 @@ TEST(ScrubPii, SecretsToolsPrintInTheirOwnForms) {
          "Failed LOGIN admin x\na1 LOGIN lab",
          "auth plain text here\n334 VXNlcm5hbWU6\nbGFi\n334 UGFzc3dvcmQ6 yes\nC: THMw\n12 login attempts failed\n"
          "Failed LOGIN admin x\na1 LOGIN lab"},
+        {"an SNMP community named in words",
+         "community string: Hst6nmpRO\nsnmp community Hst7nmpRO\nSNMP Community String = R0-Kom#9, v2c\n"
+         "yeni snmp community string:Hst8nmp!",
+         "community string: [REDACTED-SECRET]\nsnmp community [REDACTED-SECRET]\nSNMP Community String = "
+         "[REDACTED-SECRET], v2c\nyeni snmp community string:[REDACTED-SECRET]"},
+        {"an SNMP community's words before no password",
+         "snmp community public\ncommunity string: 2026-03-04\nthe community string is wrong\n"
+         "snmp community v2.1.0\ncommunity center Ankara06\nsnmpcommunity Hst6nmpRO\ncommunity string: Şifre12x",
+         "snmp community public\ncommunity string: 2026-03-04\nthe community string is wrong\n"
+         "snmp community v2.1.0\ncommunity center Ankara06\nsnmpcommunity Hst6nmpRO\ncommunity string: Şifre12x"},
         {"a router's other SNMP settings, the words in a sentence",
          "snmp-server location Ankara\nno snmp-server community\nsnmp-server community'si eksik",
          "snmp-server location Ankara\nno snmp-server community\nsnmp-server community'si eksik"},
