@@ -488,11 +488,15 @@ std::vector<Rule> build_rules() {
     // echo or printf and their options; a place that shows a program reading a password from its input
     const std::string printer = R"((?i:echo|printf)(?:[ \t]++-[A-Za-z]++)*+)";
     const std::string reader = fmt::format(
-        R"((?:(?i:stdin|passwd)|{}sudo(?:[ \t]++-[A-Za-z]++(?![^ \t\r\n]))*?[ \t]++-[A-Za-z]*S[A-Za-z]*+(?![^ \t\r\n])))",
+        R"((?:(?i:stdin|passwd)|{0}sudo(?:[ \t]++-[A-Za-z]++(?![^ \t\r\n]))*?[ \t]++-[A-Za-z]*S[A-Za-z]*+(?![^ \t\r\n])|)"
+        R"({0}(?i:kinit|cryptsetup)(?![^ \t\r\n])|)"
+        R"({0}read(?:[ \t]++-[A-Za-z]++(?![^ \t\r\n]))*?[ \t]++-[A-Za-z]*s[A-Za-z]*+(?![^ \t\r\n])))",
         command_start);
     const std::string snmp_tools = ascii_caseless_alternatives(
         {"snmpwalk", "snmpbulkwalk", "snmpget", "snmpgetnext", "snmpbulkget", "snmpset", "snmptable", "snmptrap",
          "snmpinform", "snmpstatus", "snmpdelta", "snmpdf", "snmpusm", "snmpvacm", "snmpnetstat", "snmptranslate"});
+    // a printable ASCII character a value holds, no quote, ",", ";", "}" nor "\\"
+    const std::string ascii_value = R"([\x21\x23-\x26\x28-\x2B\x2D-\x3A\x3C-\x5B\x5D-\x7C\x7E])";
     const std::vector<Source> sources = {
         // A terminal's colour and weight codes are dropped: a key word printed in colour is the key word.
         {R"(\x1b\[[0-9;]*m)", ""},
@@ -611,7 +615,8 @@ std::vector<Rule> build_rules() {
         {phrase_password(quoted_option("--secret")), "${keep}[REDACTED-SECRET]"},
         {phrase_password(quoted_option("--api-key")), "${keep}[REDACTED-SECRET]"},
         // A password fed to a program: what echo or printf prints into a pipe whose rest of the line shows a program
-        // reading a password from its input ("--password-stdin", "-passin stdin", "chpasswd", "sudo -S"); a
+        // reading a password from its input ("--password-stdin", "-passin stdin", "chpasswd", "sudo -S", "kinit",
+        // "cryptsetup", "read -s"); a
         // here-string after such a place on its line; what they print into a file given to an option whose name
         // holds "pass" ("--askpass <(echo x)"); the quoted text an expect script's send gives after a prompt word
         // on its line.
@@ -830,6 +835,13 @@ std::vector<Rule> build_rules() {
         {R"((?<keep>PROPERTY CHANGE: Modifying [A-Za-z0-9_.]*?)" +
              ascii_caseless_alternatives({"pass", "pwd", "secret", "token"}) +
              R"([A-Za-z0-9_.]*+ property\. Its current value is '[^'\r\n]*+'\. Its new value: ')[^'\r\n]++)",
+         "${keep}[REDACTED-SECRET]"},
+        // An SNMP community named in words ("snmp community x", "community string: x") when it looks like a
+        // password, a run of printable ASCII without quotes , ; } or "\\".
+        {fmt::format(R"((?<keep>(?<![A-Za-z0-9_])(?:{0}[ \t]++{1}(?![A-Za-z0-9_])(?:[ \t]++{2}(?![A-Za-z0-9_]))?|)"
+                     R"({1}[ \t]++{2}(?![A-Za-z0-9_]))(?:[ \t]*+[:=][ \t]*+|[ \t]++)){3}{4}++(?![^\x00-\x7F]))",
+                     ascii_caseless("snmp"), ascii_caseless("community"), ascii_caseless("string"),
+                     password_shape(ascii_value), ascii_value),
          "${keep}[REDACTED-SECRET]"},
         // A password a clinician writes before the word for it in its "with" form: "Tr_2703 şifresiyle girdim".
         {defines +

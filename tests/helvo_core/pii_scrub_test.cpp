@@ -746,6 +746,18 @@ TEST(ScrubPii, PasswordsFedToAProgram) {
          "passwd --expire hemsire2\npasswd --status ayse\npasswd -l lis"},
         {"passwd reading its input", "echo Gizli123 | passwd --stdin hemsire2",
          "echo [REDACTED-SECRET] | passwd --stdin hemsire2"},
+        {"kinit and cryptsetup reading their input",
+         "echo 'K1nitEcho' | kinit svc_lis@HST.LOCAL\ncryptsetup luksOpen /dev/sdb1 yedek <<< \"Luks P4ss9\"\n"
+         "printf Luks2 | /sbin/CRYPTSETUP open /dev/sdc1 arsiv -",
+         "echo [REDACTED-SECRET] | kinit [REDACTED-EMAIL]\ncryptsetup luksOpen /dev/sdb1 yedek <<< [REDACTED-SECRET]\n"
+         "printf [REDACTED-SECRET] | /sbin/CRYPTSETUP open /dev/sdc1 arsiv -"},
+        {"read hiding what it reads", "read -s PW <<< \"H3reStr1ng\"\nread -r -sn 64 PW <<< H3re2",
+         "read -s PW <<< [REDACTED-SECRET]\nread -r -sn 64 PW <<< [REDACTED-SECRET]"},
+        {"the same words doing something else",
+         "read -r satir <<< \"$cikti\"\nread -p 'Devam? ' yanit <<< e\nkinit'in bileti yenilendi <<< x\n"
+         "echo hazir | kinitrd\ncryptsetup status yedek\nthread -s x <<< y\necho x | reader -s",
+         "read -r satir <<< \"$cikti\"\nread -p 'Devam? ' yanit <<< e\nkinit'in bileti yenilendi <<< x\n"
+         "echo hazir | kinitrd\ncryptsetup status yedek\nthread -s x <<< y\necho x | reader -s"},
         {"a here-string to anything else", "grep -c hata <<< \"$satir\"", "grep -c hata <<< \"$satir\""},
         {"files of outputs compared", "diff <(echo a) <(echo b)", "diff <(echo a) <(echo b)"},
         {"a send without a prompt", "expect \"Devam?\"; send \"e\\r\"", "expect \"Devam?\"; send \"e\\r\""},
@@ -1713,6 +1725,16 @@ TEST(ScrubPii, SecretsToolsPrintInTheirOwnForms) {
          "Failed LOGIN admin x\na1 LOGIN lab",
          "auth plain text here\n334 VXNlcm5hbWU6\nbGFi\n334 UGFzc3dvcmQ6 yes\nC: THMw\n12 login attempts failed\n"
          "Failed LOGIN admin x\na1 LOGIN lab"},
+        {"an SNMP community named in words",
+         "community string: Hst6nmpRO\nsnmp community Hst7nmpRO\nSNMP Community String = R0-Kom#9, v2c\n"
+         "yeni snmp community string:Hst8nmp!",
+         "community string: [REDACTED-SECRET]\nsnmp community [REDACTED-SECRET]\nSNMP Community String = "
+         "[REDACTED-SECRET], v2c\nyeni snmp community string:[REDACTED-SECRET]"},
+        {"an SNMP community's words before no password",
+         "snmp community public\ncommunity string: 2026-03-04\nthe community string is wrong\n"
+         "snmp community v2.1.0\ncommunity center Ankara06\nsnmpcommunity Hst6nmpRO\ncommunity string: Şifre12x",
+         "snmp community public\ncommunity string: 2026-03-04\nthe community string is wrong\n"
+         "snmp community v2.1.0\ncommunity center Ankara06\nsnmpcommunity Hst6nmpRO\ncommunity string: Şifre12x"},
         {"a router's other SNMP settings, the words in a sentence",
          "snmp-server location Ankara\nno snmp-server community\nsnmp-server community'si eksik",
          "snmp-server location Ankara\nno snmp-server community\nsnmp-server community'si eksik"},

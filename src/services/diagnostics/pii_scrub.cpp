@@ -74,7 +74,8 @@
 //   C4. a password fed to a program (fed_passwords, before the scan, one after the other, each at most once a line
 //      where it says so), CMD being where a command's name may start as for C, PRINT (?i:echo|printf)(?:[ \t]++
 //      -[A-Za-z]++)*+, READER a place that shows a program reading a password from its input, (?:(?i:stdin|passwd)|
-//      CMDsudo(?:[ \t]++-[A-Za-z]++(?![^ \t\r\n]))*?[ \t]++-[A-Za-z]*S[A-Za-z]*+(?![^ \t\r\n])):
+//      CMDsudo(?:[ \t]++-[A-Za-z]++(?![^ \t\r\n]))*?[ \t]++-[A-Za-z]*S[A-Za-z]*+(?![^ \t\r\n])|CMD(?i:kinit|cryptsetup)
+//      (?![^ \t\r\n])|CMDread(?:[ \t]++-[A-Za-z]++(?![^ \t\r\n]))*?[ \t]++-[A-Za-z]*s[A-Za-z]*+(?![^ \t\r\n])):
 //      (?<keep>CMD PRINT[ \t]++)(?=[^ \t|\r\n])[^|\r\n]*?(?=[ \t]*+\|[^\r\n]*?READER) ("echo x | sudo -S …");
 //      (?<keep>(?<![^\r\n])[^\r\n]*?READER[^\r\n]*?<<<[ \t]*+) then a quoted run to its quote or a word
 //      ("vncpasswd -f <<< x"); (?<keep>(?<![^ \t\r\n])-[^ \t\r\n]*?(?i:pass)[^ \t\r\n]*+[ \t]++<\([ \t]*+PRINT
@@ -183,6 +184,10 @@
 //      (?<keep>(?<![^ \t\r\n]):[ \t]++(?:PSK|EAP|XAUTH)[ \t]++)(?=[^": \t\r\n])[^ \t\r\n]++ -> keep, [REDACTED-SECRET]
 //   RC. a router's SNMP community: (?<keep>(?<![^\r\n])[ \t]*+snmp-server[ \t]++community[ \t]++)[^ \t\r\n]++, the
 //      words in either ASCII case (router_community_lines)                         -> keep, [REDACTED-SECRET]
+//   SN. an SNMP community named in words, applied after the other forms tools print, T a printable ASCII character
+//      but " ' , ; } \: (?<keep>(?<![A-Za-z0-9_])(?:snmp[ \t]++community(?![A-Za-z0-9_])(?:[ \t]++string(?![A-Za-z0-9_]))?|
+//      community[ \t]++string(?![A-Za-z0-9_]))(?:[ \t]*+[:=][ \t]*+|[ \t]++))T++(?![^\x00-\x7F]) when the run
+//      looks_like_a_password, the words in either ASCII case (worded_snmp_communities) -> keep, [REDACTED-SECRET]
 //   RK. a router's secret after its type's digit, HEAD one of enable username tacacs-server radius-server, and a time
 //      server's key: (?<keep>(?<![^\r\n])[ \t]*+HEAD(?=[ \t])[^\r\n]*?(?<=[ \t])(?:secret|password|key)[ \t]++[0-9]
 //      [ \t]++)[^ \t\r\n]++, (?<keep>(?<![^\r\n])[ \t]*+ntp[ \t]++authentication-key[ \t]++[0-9]++[ \t]++[^ \t\r\n]++
@@ -4353,15 +4358,42 @@ bool command_starts_at(std::string_view line, std::size_t pos) {
     return pos == 0 || is_blank(line[pos - 1]) || opens_command(line[pos - 1]);
 }
 
+// Where a program that reads nothing but a secret from its input ends at `pos` of `line`, or npos: "kinit" or
+// "cryptsetup" (in either ASCII case) as a whole word where a command's name may start ("echo x | kinit user",
+// "cryptsetup luksOpen DEV NAME <<< x"), or the shell's "read" told to hide what it reads by an option holding "s"
+// ("read -s PW <<< x", "read -rsp 'Parola: ' PW").
+std::size_t secret_reader_at(std::string_view line, std::size_t pos) {
+    constexpr auto none = std::string_view::npos;
+    if (!command_starts_at(line, pos)) return none;
+    const auto word_ends = [&](std::size_t end) { return end >= line.size() || is_blank(line[end]); };
+    for (std::string_view word : {std::string_view("kinit"), std::string_view("cryptsetup")}) {
+        if (caseless_at(line, pos, word) && word_ends(pos + word.size())) return pos + word.size();
+    }
+    if (!line.substr(pos).starts_with("read") || !word_ends(pos + 4)) return none;
+    for (std::size_t at = pos + 4;;) {
+        std::size_t option = at;
+        while (option < line.size() && is_blank(line[option])) ++option;
+        if (option == at || option + 1 >= line.size() || line[option] != '-') return none;
+        std::size_t end = option + 1;
+        bool told = false;
+        while (end < line.size() && is_ascii_letter(line[end])) told |= line[end++] == 's';
+        if (end == option + 1 || !word_ends(end)) return none;
+        if (told) return end;
+        at = end;
+    }
+}
+
 // The start and end of each place in `line` (one line, without its line break) that shows a program reading a
 // password from its input: "stdin" or "passwd" in either ASCII case ("--password-stdin", "-passin stdin",
-// "chpasswd", "vncpasswd -f"), or sudo told so by an option holding "S" ("sudo -S", "sudo -kS").
+// "chpasswd", "vncpasswd -f"), sudo told so by an option holding "S" ("sudo -S", "sudo -kS"), or a program
+// secret_reader_at finds.
 template <typename Each>
 void password_readers(std::string_view line, Each&& each) {
     for (std::size_t at = 0; at < line.size(); ++at) {
         for (std::string_view word : {std::string_view("stdin"), std::string_view("passwd")}) {
             if (caseless_at(line, at, word)) each(at, at + word.size());
         }
+        if (const std::size_t end = secret_reader_at(line, at); end != std::string_view::npos) each(at, end);
         if (!line.substr(at).starts_with("sudo") || !command_starts_at(line, at)) continue;
         for (std::size_t pos = at + 4;;) {
             std::size_t word = pos;
@@ -6372,6 +6404,54 @@ bool ipsec_secret_lines(std::string_view text, std::string& out) {
     return masked_values(text, values, out);
 }
 
+// Rule SN: an SNMP community named in words, "snmp community x", "community string: x", "SNMP community string = x"
+// (the words in either ASCII case, after no [A-Za-z0-9_]), when what follows looks like a password: a run of
+// printable ASCII without quotes, ",", ";", "}" or "\\" that looks_like_a_password, ending where such a run may.
+bool worded_snmp_communities(std::string_view text, std::string& out) {
+    if (!holds_ascii_caseless(text, "community")) return false;
+    const auto value_byte = [](char c) {
+        return c > ' ' && c < 0x7F && std::string_view("\"',;}\\").find(c) == std::string_view::npos;
+    };
+    const auto word_at = [&](std::size_t pos, std::string_view lower) {
+        return caseless_at(text, pos, lower) &&
+               (pos + lower.size() >= text.size() || !is_identifier_byte(text[pos + lower.size()]));
+    };
+    const auto blanks_from = [&](std::size_t pos) {
+        const std::size_t end = past_blanks(text, pos);
+        return end > pos ? end : std::string_view::npos;
+    };
+    std::vector<std::pair<std::size_t, std::size_t>> values;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if ((at > 0 && is_identifier_byte(text[at - 1])) || !word_at(at, "community")) continue;
+        bool named = false;
+        // (after "snmp" and blanks)
+        if (std::size_t snmp = at; snmp > 0 && is_blank(text[snmp - 1])) {
+            while (snmp > 0 && is_blank(text[snmp - 1])) --snmp;
+            named =
+                snmp >= 4 && caseless_at(text, snmp - 4, "snmp") && (snmp == 4 || !is_identifier_byte(text[snmp - 5]));
+        }
+        std::size_t pos = at + 9;
+        if (const std::size_t word = blanks_from(pos); word != std::string_view::npos && word_at(word, "string")) {
+            named = true;
+            pos = word + 6;
+        }
+        if (!named) continue;
+        std::size_t value = past_blanks(text, pos);
+        if (value < text.size() && (text[value] == ':' || text[value] == '=')) {
+            value = past_blanks(text, value + 1);
+        } else if (value == pos) {
+            continue;
+        }
+        std::size_t end = value;
+        while (end < text.size() && value_byte(text[end])) ++end;
+        if (end == value || (end < text.size() && static_cast<unsigned char>(text[end]) >= 0x80)) continue;
+        if (!looks_like_a_password(text, value, end)) continue;
+        values.emplace_back(value, end);
+        at = end - 1;
+    }
+    return masked_values(text, values, out);
+}
+
 // Rule RC: a router's settings line giving an SNMP community, "snmp-server community x [RO|RW] [LIST]", its words in
 // either ASCII case at the line's start (after blanks): the community.
 bool router_community_lines(std::string_view text, std::string& out) {
@@ -7115,9 +7195,9 @@ std::string scrub_pii(std::string_view text) {
         if (literal_rules[i](text, without_literals[i])) text = without_literals[i];
     }
     constexpr bool (*printed_form_rules[])(std::string_view, std::string&) = {
-        store_auth_commands,         ipsec_secret_lines, router_community_lines, router_typed_secrets,
-        mail_transcript_credentials, firewall_psk_lines, proxy_user_passwords,   sign_on_tickets,
-        installer_property_values};
+        store_auth_commands,         ipsec_secret_lines,     router_community_lines, router_typed_secrets,
+        mail_transcript_credentials, firewall_psk_lines,     proxy_user_passwords,   sign_on_tickets,
+        installer_property_values,   worded_snmp_communities};
     std::array<std::string, std::size(printed_form_rules)> without_printed_forms;
     for (std::size_t i = 0; i < std::size(printed_form_rules); ++i) {
         if (printed_form_rules[i](text, without_printed_forms[i])) text = without_printed_forms[i];
