@@ -867,6 +867,21 @@ std::vector<Rule> build_rules() {
                  "(?:ımız|imiz|ınız|iniz|ları|leri|ım|im|ın|in|da|de|dan|den|lar|ler|nın|nin|ı|i|a|e|)",
                  ascii_caseless("password"), password_shape(R"([^"'\r\n])"), password_shape()),
          "${keep}[REDACTED-SECRET]"},
+        // A password after a word pointing back at one the line has named: "parolamı unuttum, eskisi X idi",
+        // "Anahtarımız değişti, yenisi: X", "Parolanızı paylaşmayın. (Benimki X)"; each later one on the line too.
+        {defines + fmt::format(
+                       R"((?<keep>(?:(?<!\S)(?:(?:(?&infl)|(?&stems))|{1}\p{{Ll}}*+|{0}{2}|{3})(?!%w)|\G(?<=[^\r\n])))"
+                       R"([^\r\n]*?(?<![^\s(]){4}(?!%w):?[ \t]++){5})"
+                       R"((?![0-9]++\p{{Ll}}++(?![^\s"',;}}\\]))(?![A-Za-z_çğıöşüÇĞİÖŞÜ]++=)[^\s"',;}}\\]++)",
+                       ascii_caseless("token"), ascii_caseless("anahtar"),
+                       "(?:ımız|imiz|ınız|iniz|ları|leri|ım|im|ın|in|da|de|dan|den|lar|ler|nın|nin|ı|i|a|e|)",
+                       ascii_caseless("password"),
+                       alternatives({word_pattern("eskisini"), word_pattern("yenisini"), word_pattern("eskisi"),
+                                     word_pattern("yenisi"), word_pattern("eskiyi"), word_pattern("yeniyi"),
+                                     word_pattern("benimki"), word_pattern("seninki"), word_pattern("bizimki"),
+                                     word_pattern("sizinki"), word_pattern("onunki")}),
+                       password_shape()),
+         "${keep}[REDACTED-SECRET]"},
         // A password after a mistyped key word: "pasword=X", "şifrr: X", "sfre X"; after "parol", also a drug's
         // name ("Parol 500mg"), only with ":" or "=".
         {fmt::format(

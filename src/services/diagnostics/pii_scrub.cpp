@@ -229,6 +229,10 @@
 //      quantity nor setting as for PF, MISTYPED one of pasword passowrd pword passwrd pssword sifrr sfre sifr, the
 //      words folded as key words are ("parol" is a drug's name before blanks: "Parol 500mg")
 //      (passwords_after_mistyped_words)                                             -> keep, [REDACTED-SECRET]
+//   PN. (?<keep>(?:(?<!\S)KEY(?!%w)|\G(?<=[^\r\n]))[^\r\n]*?(?<![^\s(])POINTER(?!%w):?[ \t]++)W, no quantity nor
+//      setting as for PF, KEY a word of PF's, POINTER one of password_pointer_words folded as key words are: a word
+//      pointing back at the password a line named before, each one after it on the line ("parolamı unuttum, eskisi
+//      X idi", "yenisi: X", "(Benimki X)") (passwords_after_pointer_words, after PF)  -> keep, [REDACTED-SECRET]
 //   O. an Oracle "thin" address's password: (?<![A-Za-z0-9_])thin:USER/ then the password up to "@", USER and the
 //      password without blanks, "/", "@" or quotes (USER without ":") (oracle_thin_passwords, before the scan)
 //                                                                                  -> thin:USER/[REDACTED-SECRET]
@@ -7019,6 +7023,56 @@ bool passwords_after_mistyped_words(std::string_view text, std::string& out) {
     return masked_values(text, values, out);
 }
 
+// The words that point back at a password a line has named ("eskisi", "yenisi", "benimki"), folded.
+constexpr std::string_view password_pointer_words[] = {"eskisi",   "yenisi",   "eskiyi",  "yeniyi",
+                                                       "eskisini", "yenisini", "benimki", "seninki",
+                                                       "bizimki",  "sizinki",  "onunki"};
+
+// Rule PN: a password after a word pointing back at one the line has named ("parolamı unuttum, eskisi Gunes_77
+// idi", "Anahtarımız değişti, yenisi: X", "Parolanızı paylaşmayın. (Benimki X)"): on a line, after a word that
+// names_a_password_before_words (its run of word characters whole, after white space or the line's start), a word
+// of password_pointer_words (folded, whole, after white space or "("), ":" glued or not, blanks, then a run of password
+// characters as password_word_end reads it. Just that run goes. False when there is none.
+bool passwords_after_pointer_words(std::string_view text, std::string& out) {
+    std::vector<std::pair<std::size_t, std::size_t>> values;
+    std::string folded;
+    bool named = false;  // (a word naming a password stands before on this line)
+    for (std::size_t start = 0; start < text.size();) {
+        const Decoded d = decode_at(text, start);
+        if (d.cp == '\r' || d.cp == '\n') named = false;
+        const char32_t before = start > 0 ? decode_at(text, char_start_before(text, start)).cp : U' ';
+        if (!is_word(d.cp) || (!is_space(before) && before != '(')) {
+            start += d.length;
+            continue;
+        }
+        std::size_t end = start;
+        folded.clear();
+        while (end < text.size()) {
+            const Decoded e = decode_at(text, end);
+            if (!is_word(e.cp)) break;
+            const int symbol = fold_symbol(e.cp);
+            folded.push_back(symbol >= 0 && symbol < 26 ? static_cast<char>('a' + symbol) : '#');
+            end += e.length;
+        }
+        const std::size_t word_start = start;
+        start = end;
+        if (!named) {
+            named = is_space(before) && may_start_a_turkish_key_word(text[word_start]) &&
+                    names_a_password_before_words(text, word_start, end);
+            continue;
+        }
+        if (std::ranges::find(password_pointer_words, folded) == std::end(password_pointer_words)) continue;
+        std::size_t pos = end < text.size() && text[end] == ':' ? end + 1 : end;
+        if (pos == text.size() || !is_blank(text[pos])) continue;
+        pos = past_blanks(text, pos);
+        const std::size_t value_end = password_word_end(text, pos);
+        if (value_end == pos) continue;
+        values.emplace_back(pos, value_end);
+        start = value_end;
+    }
+    return masked_values(text, values, out);
+}
+
 }  // namespace
 
 std::string scrub_pii(std::string_view text) {
@@ -7109,7 +7163,7 @@ std::string scrub_pii(std::string_view text) {
         if (printed_form_rules[i](text, without_printed_forms[i])) text = without_printed_forms[i];
     }
     std::string without_prose_before, without_prose_after, without_prose_mark, decoded_for_prose;
-    std::string without_prose_words, decoded_for_prose_words;
+    std::string without_prose_words, decoded_for_prose_words, without_pointed;
     if (may_hold_prose_key_word(text)) {
         // (the rules read characters: decoded first when the text is not valid UTF-8)
         if (!utf8::is_valid(text)) {
@@ -7127,6 +7181,7 @@ std::string scrub_pii(std::string_view text) {
             text = decoded_for_prose_words;
         }
         if (passwords_after_words_and_a_mark(text, without_prose_words)) text = without_prose_words;
+        if (passwords_after_pointer_words(text, without_pointed)) text = without_pointed;
     }
     std::string without_mistyped, decoded_for_mistyped;
     if (text.find_first_of("wWrR") != std::string_view::npos) {
