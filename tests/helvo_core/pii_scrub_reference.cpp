@@ -393,6 +393,10 @@ std::vector<Rule> build_rules() {
         "(?<an>{})(?<ans>{}))",
         inflected_key_word_forms(), turkish_stems(), english_key_words(), announcer_body, after_separator_body);
     const std::string announcer = "(?&an)";
+    // The words after which a sentence gives the word before them as what was typed: "X diye", "X olarak".
+    const std::string typed_as = alternatives({word_pattern("yaziyorum"), word_pattern("yaziyoruz"),
+                                               word_pattern("yaziniz"), word_pattern("yazdim"), word_pattern("yazdik"),
+                                               word_pattern("yazin"), word_pattern("olarak"), word_pattern("diye")});
     // lines of announcements, each with its line break and the white space after it
     const std::string announcements = fmt::format(R"((?:{}(?:\r\n?|\n)\s*+)*+)", announcer);
     // an announcement where a value would start, with no value after it on its line
@@ -882,6 +886,25 @@ std::vector<Rule> build_rules() {
                                      word_pattern("sizinki"), word_pattern("onunki")}),
                        password_shape()),
          "${keep}[REDACTED-SECRET]"},
+        // A password before a word giving it as what was typed, on a line naming a password before it or after:
+        // "Yeni parola belirledim; X olarak girin.", "X diye şifre koydum", "Giriş için X yazın, şifre bu".
+        {defines +
+             fmt::format(
+                 R"((?<keep>(?:(?<!\S)(?:(?:(?&infl)|(?&stems))|{1}\p{{Ll}}*+|{0}{2}|{3})(?!%w)|\G(?<=[^\r\n])))"
+                 R"([^\r\n]*?(?<!\S)){5})"
+                 R"((?![0-9]++\p{{Ll}}++(?![^\s"',;}}\\]))(?![A-Za-z_çğıöşüÇĞİÖŞÜ]++=)[^\s"',;}}\\]++(?=[ \t]++{4}(?!%w)))",
+                 ascii_caseless("token"), ascii_caseless("anahtar"),
+                 "(?:ımız|imiz|ınız|iniz|ları|leri|ım|im|ın|in|da|de|dan|den|lar|ler|nın|nin|ı|i|a|e|)",
+                 ascii_caseless("password"), typed_as, password_shape()),
+         "${keep}[REDACTED-SECRET]"},
+        {defines +
+             fmt::format(
+                 R"((?<!\S){5}(?![0-9]++\p{{Ll}}++(?![^\s"',;}}\\]))(?![A-Za-z_çğıöşüÇĞİÖŞÜ]++=)[^\s"',;}}\\]++)"
+                 R"((?=[ \t]++{4}(?!%w)[^\r\n]*?(?<!\S)(?:(?:(?&infl)|(?&stems))|{1}\p{{Ll}}*+|{0}{2}|{3})(?!%w)))",
+                 ascii_caseless("token"), ascii_caseless("anahtar"),
+                 "(?:ımız|imiz|ınız|iniz|ları|leri|ım|im|ın|in|da|de|dan|den|lar|ler|nın|nin|ı|i|a|e|)",
+                 ascii_caseless("password"), typed_as, password_shape()),
+         "[REDACTED-SECRET]"},
         // A password after a mistyped key word: "pasword=X", "şifrr: X", "sfre X"; after "parol", also a drug's
         // name ("Parol 500mg"), only with ":" or "=".
         {fmt::format(
