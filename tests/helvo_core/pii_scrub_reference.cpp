@@ -393,6 +393,10 @@ std::vector<Rule> build_rules() {
         "(?<an>{})(?<ans>{}))",
         inflected_key_word_forms(), turkish_stems(), english_key_words(), announcer_body, after_separator_body);
     const std::string announcer = "(?&an)";
+    // The words after which a sentence gives the word before them as what was typed: "X diye", "X olarak".
+    const std::string typed_as = alternatives({word_pattern("yaziyorum"), word_pattern("yaziyoruz"),
+                                               word_pattern("yaziniz"), word_pattern("yazdim"), word_pattern("yazdik"),
+                                               word_pattern("yazin"), word_pattern("olarak"), word_pattern("diye")});
     // lines of announcements, each with its line break and the white space after it
     const std::string announcements = fmt::format(R"((?:{}(?:\r\n?|\n)\s*+)*+)", announcer);
     // an announcement where a value would start, with no value after it on its line
@@ -882,6 +886,40 @@ std::vector<Rule> build_rules() {
                  "(?:ımız|imiz|ınız|iniz|ları|leri|ım|im|ın|in|da|de|dan|den|lar|ler|nın|nin|ı|i|a|e|)",
                  ascii_caseless("password"), password_shape(R"([^"'\r\n])"), password_shape()),
          "${keep}[REDACTED-SECRET]"},
+        // A password after a word pointing back at one the line has named: "parolamı unuttum, eskisi X idi",
+        // "Anahtarımız değişti, yenisi: X", "Parolanızı paylaşmayın. (Benimki X)"; each later one on the line too.
+        {defines + fmt::format(
+                       R"((?<keep>(?:(?<!\S)(?:(?:(?&infl)|(?&stems))|{1}\p{{Ll}}*+|{0}{2}|{3})(?!%w)|\G(?<=[^\r\n])))"
+                       R"([^\r\n]*?(?<![^\s(]){4}(?!%w):?[ \t]++){5})"
+                       R"((?![0-9]++\p{{Ll}}++(?![^\s"',;}}\\]))(?![A-Za-z_çğıöşüÇĞİÖŞÜ]++=)[^\s"',;}}\\]++)",
+                       ascii_caseless("token"), ascii_caseless("anahtar"),
+                       "(?:ımız|imiz|ınız|iniz|ları|leri|ım|im|ın|in|da|de|dan|den|lar|ler|nın|nin|ı|i|a|e|)",
+                       ascii_caseless("password"),
+                       alternatives({word_pattern("eskisini"), word_pattern("yenisini"), word_pattern("eskisi"),
+                                     word_pattern("yenisi"), word_pattern("eskiyi"), word_pattern("yeniyi"),
+                                     word_pattern("benimki"), word_pattern("seninki"), word_pattern("bizimki"),
+                                     word_pattern("sizinki"), word_pattern("onunki")}),
+                       password_shape()),
+         "${keep}[REDACTED-SECRET]"},
+        // A password before a word giving it as what was typed, on a line naming a password before it or after:
+        // "Yeni parola belirledim; X olarak girin.", "X diye şifre koydum", "Giriş için X yazın, şifre bu".
+        {defines +
+             fmt::format(
+                 R"((?<keep>(?:(?<!\S)(?:(?:(?&infl)|(?&stems))|{1}\p{{Ll}}*+|{0}{2}|{3})(?!%w)|\G(?<=[^\r\n])))"
+                 R"([^\r\n]*?(?<!\S)){5})"
+                 R"((?![0-9]++\p{{Ll}}++(?![^\s"',;}}\\]))(?![A-Za-z_çğıöşüÇĞİÖŞÜ]++=)[^\s"',;}}\\]++(?=[ \t]++{4}(?!%w)))",
+                 ascii_caseless("token"), ascii_caseless("anahtar"),
+                 "(?:ımız|imiz|ınız|iniz|ları|leri|ım|im|ın|in|da|de|dan|den|lar|ler|nın|nin|ı|i|a|e|)",
+                 ascii_caseless("password"), typed_as, password_shape()),
+         "${keep}[REDACTED-SECRET]"},
+        {defines +
+             fmt::format(
+                 R"((?<!\S){5}(?![0-9]++\p{{Ll}}++(?![^\s"',;}}\\]))(?![A-Za-z_çğıöşüÇĞİÖŞÜ]++=)[^\s"',;}}\\]++)"
+                 R"((?=[ \t]++{4}(?!%w)[^\r\n]*?(?<!\S)(?:(?:(?&infl)|(?&stems))|{1}\p{{Ll}}*+|{0}{2}|{3})(?!%w)))",
+                 ascii_caseless("token"), ascii_caseless("anahtar"),
+                 "(?:ımız|imiz|ınız|iniz|ları|leri|ım|im|ın|in|da|de|dan|den|lar|ler|nın|nin|ı|i|a|e|)",
+                 ascii_caseless("password"), typed_as, password_shape()),
+         "[REDACTED-SECRET]"},
         // A password after a mistyped key word: "pasword=X", "şifrr: X", "sfre X"; after "parol", also a drug's
         // name ("Parol 500mg"), only with ":" or "=".
         {fmt::format(

@@ -1034,6 +1034,30 @@ TEST(ScrubPii, PasswordsInAClinicianSentence) {
          "pasword=[REDACTED-SECRET]\npassowrd: [REDACTED-SECRET]\nPWORD : [REDACTED-SECRET]\n"
          "şifrr: [REDACTED-SECRET]\nsfre [REDACTED-SECRET]\nServer=db01;pssword=[REDACTED-SECRET];\n"
          "parol: [REDACTED-SECRET]"},
+        {"a word pointing back at a password the line named",
+         "parolamı unuttum, eskisi Gunes_77 idi\nAnahtarımız değişti, yenisi: Zx81Qw72Er63\n"
+         "Parolanızı kimseyle paylaşmayın. (Benimki Pay1asma!)\n"
+         "Parola ekranında yeniyi Ekim.2026 yaptım eskisi Eylul.2026 idi",
+         "parolamı unuttum, eskisi [REDACTED-SECRET] idi\nAnahtarımız değişti, yenisi: [REDACTED-SECRET]\n"
+         "Parolanızı kimseyle paylaşmayın. (Benimki [REDACTED-SECRET]\n"
+         "Parola ekranında yeniyi [REDACTED-SECRET] yaptım eskisi [REDACTED-SECRET] idi"},
+        {"a pointing word, then no password: no password named before, on the line before, not shaped like one",
+         "eskisi Gunes_77 idi\nşifremi unuttum\nyenisi Zx81Qw72Er63\nyeni sürüm HBYS2026, eskisi HBYS2025 idi\n"
+         "şifre değişti, eskisi daha kısaydı; yenisi 12 karakter, eskisinden uzun Abc_1234",
+         "eskisi Gunes_77 idi\nşifremi unuttum\nyenisi Zx81Qw72Er63\nyeni sürüm HBYS2026, eskisi HBYS2025 idi\n"
+         "şifre değişti, eskisi daha kısaydı; yenisi 12 karakter, eskisinden uzun Abc_1234"},
+        {"a password given as what was typed, the line naming a password before it or after",
+         "Kardelen78 diye şifre koydum, unutmayın\nYeni parola belirledim; Deniz!Yildiz8 olarak girin.\n"
+         "Giriş için Kirpi.4455 yazın, şifre bu\nEkrana Yesil8Elma yazıyorum şifre diye ama kabul etmiyor",
+         "[REDACTED-SECRET] diye şifre koydum, unutmayın\nYeni parola belirledim; [REDACTED-SECRET] olarak girin.\n"
+         "Giriş için [REDACTED-SECRET] yazın, şifre bu\nEkrana [REDACTED-SECRET] yazıyorum şifre diye ama kabul "
+         "etmiyor"},
+        {"a word given as what was typed, then no password: no password named on its line, not shaped like one, a "
+         "longer word",
+         "Kardelen78 diye not düştüm\nşifre sıfırlandı\nHBYS2026 olarak kuruldu\nşifre yenilendi, sistem olarak "
+         "HBYS2026 yazılımı kullanılıyor\nAdmin123 olarakta şifre",
+         "Kardelen78 diye not düştüm\nşifre sıfırlandı\nHBYS2026 olarak kuruldu\nşifre yenilendi, sistem olarak "
+         "HBYS2026 yazılımı kullanılıyor\nAdmin123 olarakta şifre"},
         {"a mistyped key word, then no password: the drug, a dose, a word, inside another word",
          "Parol 500mg 3x1\nParol Abc1234x\nParol: 1000mg\nsfre kisa\npasswordless Abc_1234",
          "Parol 500mg 3x1\nParol Abc1234x\nParol: 1000mg\nsfre kisa\npasswordless Abc_1234"},

@@ -234,6 +234,15 @@
 //      quantity nor setting as for PF, MISTYPED one of pasword passowrd pword passwrd pssword sifrr sfre sifr, the
 //      words folded as key words are ("parol" is a drug's name before blanks: "Parol 500mg")
 //      (passwords_after_mistyped_words)                                             -> keep, [REDACTED-SECRET]
+//   PT. (?<keep>(?:(?<!\S)KEY(?!%w)|\G(?<=[^\r\n]))[^\r\n]*?(?<!\S))W(?=[ \t]++TYPED(?!%w)), then
+//      (?<!\S)W(?=[ \t]++TYPED(?!%w)[^\r\n]*?(?<!\S)KEY(?!%w)), W no quantity nor setting as for PF, KEY a word of
+//      PF's, TYPED one of typed_as_words folded as key words are ("Kardelen78 diye şifre koydum", "Yeni parola
+//      belirledim; Deniz!Yildiz8 olarak girin.", "Giriş için Kirpi.4455 yazın, şifre bu")
+//      (passwords_before_typed_as_words, after PN)                                   -> [REDACTED-SECRET]
+//   PN. (?<keep>(?:(?<!\S)KEY(?!%w)|\G(?<=[^\r\n]))[^\r\n]*?(?<![^\s(])POINTER(?!%w):?[ \t]++)W, no quantity nor
+//      setting as for PF, KEY a word of PF's, POINTER one of password_pointer_words folded as key words are: a word
+//      pointing back at the password a line named before, each one after it on the line ("parolamı unuttum, eskisi
+//      X idi", "yenisi: X", "(Benimki X)") (passwords_after_pointer_words, after PF)  -> keep, [REDACTED-SECRET]
 //   O. an Oracle "thin" address's password: (?<![A-Za-z0-9_])thin:USER/ then the password up to "@", USER and the
 //      password without blanks, "/", "@" or quotes (USER without ":") (oracle_thin_passwords, before the scan)
 //                                                                                  -> thin:USER/[REDACTED-SECRET]
@@ -7113,6 +7122,136 @@ bool passwords_after_mistyped_words(std::string_view text, std::string& out) {
     return masked_values(text, values, out);
 }
 
+// The words that point back at a password a line has named ("eskisi", "yenisi", "benimki"), folded.
+constexpr std::string_view password_pointer_words[] = {"eskisi",   "yenisi",   "eskiyi",  "yeniyi",
+                                                       "eskisini", "yenisini", "benimki", "seninki",
+                                                       "bizimki",  "sizinki",  "onunki"};
+
+// Rule PN: a password after a word pointing back at one the line has named ("parolamı unuttum, eskisi Gunes_77
+// idi", "Anahtarımız değişti, yenisi: X", "Parolanızı paylaşmayın. (Benimki X)"): on a line, after a word that
+// names_a_password_before_words (its run of word characters whole, after white space or the line's start), a word
+// of password_pointer_words (folded, whole, after white space or "("), ":" glued or not, blanks, then a run of password
+// characters as password_word_end reads it. Just that run goes. False when there is none.
+bool passwords_after_pointer_words(std::string_view text, std::string& out) {
+    std::vector<std::pair<std::size_t, std::size_t>> values;
+    std::string folded;
+    bool named = false;  // (a word naming a password stands before on this line)
+    for (std::size_t start = 0; start < text.size();) {
+        const Decoded d = decode_at(text, start);
+        if (d.cp == '\r' || d.cp == '\n') named = false;
+        const char32_t before = start > 0 ? decode_at(text, char_start_before(text, start)).cp : U' ';
+        if (!is_word(d.cp) || (!is_space(before) && before != '(')) {
+            start += d.length;
+            continue;
+        }
+        std::size_t end = start;
+        folded.clear();
+        while (end < text.size()) {
+            const Decoded e = decode_at(text, end);
+            if (!is_word(e.cp)) break;
+            const int symbol = fold_symbol(e.cp);
+            folded.push_back(symbol >= 0 && symbol < 26 ? static_cast<char>('a' + symbol) : '#');
+            end += e.length;
+        }
+        const std::size_t word_start = start;
+        start = end;
+        if (!named) {
+            named = is_space(before) && may_start_a_turkish_key_word(text[word_start]) &&
+                    names_a_password_before_words(text, word_start, end);
+            continue;
+        }
+        if (std::ranges::find(password_pointer_words, folded) == std::end(password_pointer_words)) continue;
+        std::size_t pos = end < text.size() && text[end] == ':' ? end + 1 : end;
+        if (pos == text.size() || !is_blank(text[pos])) continue;
+        pos = past_blanks(text, pos);
+        const std::size_t value_end = password_word_end(text, pos);
+        if (value_end == pos) continue;
+        values.emplace_back(pos, value_end);
+        start = value_end;
+    }
+    return masked_values(text, values, out);
+}
+
+// The words after which a clinician's sentence gives the word before them as what was typed ("X diye", "X olarak",
+// "X yazın"), folded.
+constexpr std::string_view typed_as_words[] = {"diye",   "olarak",    "yazin",  "yaziniz",
+                                               "yazdim", "yaziyorum", "yazdik", "yaziyoruz"};
+
+// Rule PT: a password before a word that gives it as what was typed, on a line that names a password
+// ("Kardelen78 diye şifre koydum", "Yeni parola belirledim; Deniz!Yildiz8 olarak girin.", "Giriş için Kirpi.4455
+// yazın, şifre bu"): a run of password characters after white space or the text's start, as password_word_end
+// reads it, blanks, then a word of typed_as_words (folded, whole); with `named_after` false a word that
+// names_a_password_before_words stands before the run on its line (after white space or the line's start, its
+// run of word characters whole), with it true one stands after the typed-as word on the line. Just the run goes.
+// False when there is none.
+bool passwords_before_typed_as_words(std::string_view text, std::string& out, bool named_after) {
+    std::vector<std::pair<std::size_t, std::size_t>> values;
+    std::string folded;
+    // The end of the word of word characters at `pos`, its letters folded into `folded`.
+    const auto word_end = [&](std::size_t pos) {
+        folded.clear();
+        while (pos < text.size()) {
+            const Decoded e = decode_at(text, pos);
+            if (!is_word(e.cp)) break;
+            const int symbol = fold_symbol(e.cp);
+            folded.push_back(symbol >= 0 && symbol < 26 ? static_cast<char>('a' + symbol) : '#');
+            pos += e.length;
+        }
+        return pos;
+    };
+    const auto names_at = [&](std::size_t pos) {
+        const std::size_t end = word_end(pos);
+        return end > pos && may_start_a_turkish_key_word(text[pos]) && names_a_password_before_words(text, pos, end);
+    };
+    // (a character's start, the text being valid UTF-8 here)
+    const auto after_white_space = [&](std::size_t pos) {
+        if ((static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80) return false;
+        return pos == 0 || is_space(decode_at(text, char_start_before(text, pos)).cp);
+    };
+    for (std::size_t line = 0; line < text.size();) {
+        std::size_t line_end = line;
+        while (line_end < text.size() && text[line_end] != '\r' && text[line_end] != '\n') ++line_end;
+        // (where the last word naming a password on the line starts, for `named_after`)
+        std::size_t last_named = std::string_view::npos;
+        if (named_after) {
+            for (std::size_t pos = line; pos < line_end; ++pos) {
+                if (after_white_space(pos) && names_at(pos)) {
+                    last_named = pos;
+                }
+            }
+            if (last_named == std::string_view::npos) {
+                line = line_end + 1;
+                continue;
+            }
+        }
+        bool named = false;
+        for (std::size_t pos = line; pos < line_end;) {
+            if (!after_white_space(pos)) {
+                ++pos;
+                continue;
+            }
+            if (named_after || named) {
+                const std::size_t value_end = password_word_end(text, pos);
+                const std::size_t cue = past_blanks(text, value_end);
+                if (value_end > pos && cue > value_end) {
+                    const std::size_t cue_end = word_end(cue);
+                    if (cue_end > cue && (cue_end == text.size() || !is_word(decode_at(text, cue_end).cp)) &&
+                        std::ranges::find(typed_as_words, folded) != std::end(typed_as_words) &&
+                        (!named_after || (last_named != std::string_view::npos && last_named >= cue_end))) {
+                        values.emplace_back(pos, value_end);
+                        pos = value_end;
+                        continue;
+                    }
+                }
+            }
+            if (!named_after && !named) named = names_at(pos);
+            ++pos;
+        }
+        line = line_end + 1;
+    }
+    return masked_values(text, values, out);
+}
+
 }  // namespace
 
 std::string scrub_pii(std::string_view text) {
@@ -7203,7 +7342,8 @@ std::string scrub_pii(std::string_view text) {
         if (printed_form_rules[i](text, without_printed_forms[i])) text = without_printed_forms[i];
     }
     std::string without_prose_before, without_prose_after, without_prose_mark, decoded_for_prose;
-    std::string without_prose_words, decoded_for_prose_words;
+    std::string without_prose_words, decoded_for_prose_words, without_pointed;
+    std::array<std::string, 2> without_typed;
     if (may_hold_prose_key_word(text)) {
         // (the rules read characters: decoded first when the text is not valid UTF-8)
         if (!utf8::is_valid(text)) {
@@ -7221,6 +7361,9 @@ std::string scrub_pii(std::string_view text) {
             text = decoded_for_prose_words;
         }
         if (passwords_after_words_and_a_mark(text, without_prose_words)) text = without_prose_words;
+        if (passwords_after_pointer_words(text, without_pointed)) text = without_pointed;
+        if (passwords_before_typed_as_words(text, without_typed[0], false)) text = without_typed[0];
+        if (passwords_before_typed_as_words(text, without_typed[1], true)) text = without_typed[1];
     }
     std::string without_mistyped, decoded_for_mistyped;
     if (text.find_first_of("wWrR") != std::string_view::npos) {
