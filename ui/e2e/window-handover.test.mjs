@@ -204,7 +204,14 @@ it('closing the main window with a report window open stores its text and ends t
   // The main window, closed as a window manager closes it, before the editor's own autosave would come.
   await closeLikeTheUser(windowId);
   assert.ok(Date.now() - typed < 1500, `the close came ${Date.now() - typed} ms after the typing`);
-  const end = await exited;
+  // (a program that does not end fails here, naming what it left, not at the runner's limit for the whole file)
+  let ended = null;
+  void exited.then((e) => (ended = e));
+  const end = await until(
+    `the program to end after its main window closed, with " EK7 devir sonrasi" typed in the report window`,
+    () => ended,
+    20_000,
+  );
   assert.deepEqual([end.code, end.signal], [0, null]);
   assert.equal(await xdotool('search', ...reportWindow).catch(() => ''), '', 'a report window is left');
   await until('every process of the program gone', () => running.every((p) => !alive(p)));
