@@ -6461,22 +6461,30 @@ bool worded_snmp_communities(std::string_view text, std::string& out) {
     return masked_values(text, values, out);
 }
 
+// Where the value of a settings line starts that begins (after blanks) with the words `first` and `second`, in either
+// ASCII case, each followed by blanks; npos when the line is not one, or nothing follows.
+std::size_t value_after_leading_words(std::string_view line, std::string_view first, std::string_view second) {
+    const std::size_t head = blanks_end(line, 0);
+    const std::size_t head_end = non_blanks_end(line, head);
+    const std::size_t name = blanks_end(line, head_end);
+    const std::size_t name_end = non_blanks_end(line, name);
+    const std::size_t value = blanks_end(line, name_end);
+    if (!equals_ascii_caseless_word(line.substr(head, head_end - head), first) || name == head_end ||
+        !equals_ascii_caseless_word(line.substr(name, name_end - name), second) || value == name_end ||
+        value == line.size()) {
+        return std::string_view::npos;
+    }
+    return value;
+}
+
 // Rule RC: a router's settings line giving an SNMP community, "snmp-server community x [RO|RW] [LIST]", its words in
 // either ASCII case at the line's start (after blanks): the community.
 bool router_community_lines(std::string_view text, std::string& out) {
     if (!holds_ascii_caseless(text, "snmp-server")) return false;
     ValueSpans values;
     for_each_line(text, [&](std::string_view line, std::size_t offset) {
-        const std::size_t name = blanks_end(line, 0);
-        const std::size_t name_end = non_blanks_end(line, name);
-        const std::size_t word = blanks_end(line, name_end);
-        const std::size_t word_end = non_blanks_end(line, word);
-        const std::size_t value = blanks_end(line, word_end);
-        if (!equals_ascii_caseless_word(line.substr(name, name_end - name), "snmp-server") || word == name_end ||
-            !equals_ascii_caseless_word(line.substr(word, word_end - word), "community") || value == word_end ||
-            value == line.size()) {
-            return;
-        }
+        const std::size_t value = value_after_leading_words(line, "snmp-server", "community");
+        if (value == std::string_view::npos) return;
         values.emplace_back(offset + value, offset + non_blanks_end(line, value));
     });
     return masked_values(text, values, out);
@@ -6530,16 +6538,8 @@ bool firewall_psk_lines(std::string_view text, std::string& out) {
     if (!holds_ascii_caseless(text, "psksecret")) return false;
     ValueSpans values;
     for_each_line(text, [&](std::string_view line, std::size_t offset) {
-        const std::size_t verb = blanks_end(line, 0);
-        const std::size_t verb_end = non_blanks_end(line, verb);
-        const std::size_t name = blanks_end(line, verb_end);
-        const std::size_t name_end = non_blanks_end(line, name);
-        const std::size_t value = blanks_end(line, name_end);
-        if (!equals_ascii_caseless_word(line.substr(verb, verb_end - verb), "set") || name == verb_end ||
-            !equals_ascii_caseless_word(line.substr(name, name_end - name), "psksecret") || value == name_end ||
-            value == line.size()) {
-            return;
-        }
+        const std::size_t value = value_after_leading_words(line, "set", "psksecret");
+        if (value == std::string_view::npos) return;
         if (line[value] == '"') {
             const std::size_t close = std::min(line.find('"', value + 1), line.size());
             if (close > value + 1) values.emplace_back(offset + value + 1, offset + close);
