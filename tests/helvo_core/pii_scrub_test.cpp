@@ -1796,6 +1796,58 @@ TEST(ScrubPii, SecretsToolsPrintInTheirOwnForms) {
     expect_scrubbed(cases);
 }
 
+// A user's name and a password joined by ":" or "%" stand as a credential only where something marks them one; a
+// second part that does not look like a password, or a pair nothing marks, is a host and port, a time, a path.
+TEST(ScrubPii, UserAndPasswordPairsWhereSomethingMarksThem) {
+    const ScrubCase cases[] = {
+        {"after an option taking the pair, with \":\" or \"%\", a domain, quoted or glued with \"=\"",
+         "curl -U lab:CurlPx_83 -x proxy:8080 https://x\nnet ads join -U Administrator%AdJoin_209\n"
+         "wbinfo --authenticate=HST\\test%Wb1nfoPw\r\nwbinfo --authenticate 'HST\\\\lab%Wb2nfoPw'\n"
+         "tool --user=svc:Usr3Pw_x",
+         "curl -U lab:[REDACTED-SECRET] -x proxy:8080 https://x\nnet ads join -U Administrator%[REDACTED-SECRET]\n"
+         "wbinfo --authenticate=HST\\test%[REDACTED-SECRET]\r\nwbinfo --authenticate 'HST\\\\lab%[REDACTED-SECRET]'\n"
+         "tool --user=svc:[REDACTED-SECRET]"},
+        {"a monitoring check's -a, after its path or not",
+         "check_http -H lis -a \"monitor:NagHttp_222\"\n  /usr/lib/nagios/plugins/check_snmp -H lis -a lab:Nag2Snmp",
+         "check_http -H lis -a \"monitor:[REDACTED-SECRET]\"\n  /usr/lib/nagios/plugins/check_snmp -H lis -a "
+         "lab:[REDACTED-SECRET]"},
+        {"a label before the pair, a colon and words between or not",
+         "login: lab1:Lb3Colon9\nDefault creds are root:Calv1nDef\nKimlik bilgileri: dr.kaya:Kml1kBlg9\n"
+         "login \"HST\\ayse:Kml2kBlg9\"",
+         "login: lab1:[REDACTED-SECRET]\nDefault creds are root:[REDACTED-SECRET]\nKimlik bilgileri: "
+         "dr.kaya:[REDACTED-SECRET]\nlogin \"HST\\ayse:[REDACTED-SECRET]\""},
+        {"a mail relay's password map, a Basic credential being encoded",
+         "[smtp.hst.gov.tr]:587 bildirim@hst.gov.tr:Sa5lPstfx\n  relay.hst lab@hst.gov.tr:Sa6l_Pst \n"
+         "[Text.Encoding]::ASCII.GetBytes(\"svc_lab:B4s1cPsh\")\nbase64.b64encode(b'lab:B4s2cPsh')\nbtoa( "
+         "\"u:B4s3cPsh\")",
+         "[smtp.hst.gov.tr]:587 [REDACTED-EMAIL]:[REDACTED-SECRET]\n  relay.hst [REDACTED-EMAIL]:[REDACTED-SECRET] \n"
+         "[Text.Encoding]::ASCII.GetBytes(\"svc_lab:[REDACTED-SECRET]\")\nbase64.b64encode(b'lab:[REDACTED-SECRET]')\n"
+         "btoa( \"u:[REDACTED-SECRET]\")"},
+        {"a URL's user with a domain, an access key's id and secret",
+         "smb://HST;rapor:Smb4IpHst@10.0.0.21/rapor$\nAKIAZ7QK3MNP4RTV2XWE:wJ8rXUtnFEMI/K7MDENG/bPxRfiCYzEXAMPLEK3y",
+         "smb://HST;rapor:[REDACTED-SECRET]@10.0.0.21/rapor$\nAKIAZ7QK3MNP4RTV2XWE:[REDACTED-SECRET]"},
+        {"a password by its place after composer's and an object store client's words",
+         "composer config http-basic.repo.hastane.local ci Comp_251x\n"
+         "php composer.phar config --global http-basic.repo ci 'Comp 252'\n"
+         "mc alias set yedek https://minio.hastane.local yedekadm Minio_252xyz\nmc config host add y https://m a \"M "
+         "2\"",
+         "composer config http-basic.repo.hastane.local ci [REDACTED-SECRET]\n"
+         "php composer.phar config --global http-basic.repo ci '[REDACTED-SECRET]'\n"
+         "mc alias set yedek https://minio.hastane.local yedekadm [REDACTED-SECRET]\nmc config host add y https://m a "
+         "\"[REDACTED-SECRET]\""},
+        {"pairs nothing marks or whose second part is no password",
+         "curl -U lab:8080 https://x\npsql -U postgres -h db01:5432\nrsync -U a:10:15:02\nls -a lab:Nag3Http\n"
+         "login: 10:15:02\ncreds for db01:5432\nLogin hatası: Mysql2::Error: Access denied\n"
+         "Login: git@git.hastane.local:lab/helvo.git\nGetBytes(\"ICD: J18.9\")\nsmb://HST;rapor@10.0.0.21/r\n"
+         "composer config http-basic.repo ci\ncomposer config --list\nmc alias set yedek https://m\nmc alias list",
+         "curl -U lab:8080 https://x\npsql -U postgres -h db01:5432\nrsync -U a:10:15:02\nls -a lab:Nag3Http\n"
+         "login: 10:15:02\ncreds for db01:5432\nLogin hatası: Mysql2::Error: Access denied\n"
+         "Login: git@git.hastane.local:lab/helvo.git\nGetBytes(\"ICD: J18.9\")\nsmb://HST;rapor@10.0.0.21/r\n"
+         "composer config http-basic.repo ci\ncomposer config --list\nmc alias set yedek https://m\nmc alias list"},
+    };
+    expect_scrubbed(cases);
+}
+
 // JSON inside a JSON string (a request body logged as text): the quotes around the key word and the value are
 // escaped, once or at every level of nesting; the escaping backslashes stay, the value goes whole.
 TEST(ScrubPii, SecretsBehindEscapedQuotes) {
