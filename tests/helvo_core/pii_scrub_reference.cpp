@@ -895,6 +895,33 @@ std::vector<Rule> build_rules() {
              R"([ \t]++(?<pq>["'])?+){1})",
              command_start, placed_value),
          "${keep}[REDACTED-SECRET]"},
+        // Vendors' tokens by their published shapes, alone on a line or in prose: a cloud access key's id, a mail
+        // service's key, a code host's tokens, a cloud's tokens, a secrets vault's tokens and the one "vault login"
+        // is given.
+        {R"((?<![A-Za-z0-9])A[KS]IA[0-9A-Z]{16}(?![A-Za-z0-9]))", "[REDACTED-SECRET]"},
+        {R"((?<![A-Za-z0-9_.\-])SG\.[A-Za-z0-9_\-]{22}\.[A-Za-z0-9_\-]{43}(?![A-Za-z0-9_\-]))", "[REDACTED-SECRET]"},
+        {R"((?<![A-Za-z0-9_\-])gl(?:pat|rt|dt|ptt|cbt)-[A-Za-z0-9_\-]{20,}+)", "[REDACTED-SECRET]"},
+        {R"((?<![A-Za-z0-9_])do[opr]_v1_[0-9a-f]{64}(?![A-Za-z0-9_]))", "[REDACTED-SECRET]"},
+        {R"((?<![A-Za-z0-9_.\-])hv[sbr]\.[A-Za-z0-9_\-]{24,}+)", "[REDACTED-SECRET]"},
+        {fmt::format(
+             R"((?<keep>{0}vault[ \t]++login(?:[ \t]++-[^ \t\r\n]++)*+[ \t]++(?:token=)?+)[sbr]\.[A-Za-z0-9_\-]{{20,}}+)",
+             command_start),
+         "${keep}[REDACTED-SECRET]"},
+        // A webhook's token in its "/hooks/" path right after a host, the rest of the path when it has sixteen
+        // characters or more with a digit and a letter.
+        {R"((?<keep>(?<=://)[A-Za-z0-9.\-]++(?::[0-9]++)?+/hooks/)(?=[A-Za-z0-9_/\-]{16})(?=[A-Za-z0-9_/\-]*?[0-9]))"
+         R"((?=[A-Za-z0-9_/\-]*?[A-Za-z])[A-Za-z0-9_/\-]++)",
+         "${keep}[REDACTED-SECRET]"},
+        // An authorization code in a query, sixteen characters or more with a digit and a letter, up to the
+        // query's next parameter, a blank, a quote or a bracket.
+        {R"((?<keep>[?&]code=)(?=[A-Za-z0-9%/._~+!*$\-]{16})(?=[A-Za-z0-9%/._~+!*$\-]*?[0-9]))"
+         R"((?=[A-Za-z0-9%/._~+!*$\-]*?[A-Za-z])[A-Za-z0-9%/._~+!*$\-]++(?=[&# \t\r\n"'<>]|(?![\s\S])))",
+         "${keep}[REDACTED-SECRET]"},
+        // A symmetric JSON Web Key's "k" in the object whose "kty" is "oct", after it or before it.
+        {R"((?<keep>\{[^{}]*?"kty"[ \t]*+:[ \t]*+"oct"[^{}]*?"k"[ \t]*+:[ \t]*+")[^"\r\n]++)",
+         "${keep}[REDACTED-SECRET]"},
+        {R"((?<keep>\{[^{}]*?"k"[ \t]*+:[ \t]*+")[^"\r\n]++(?="[^{}]*?"kty"[ \t]*+:[ \t]*+"oct"))",
+         "${keep}[REDACTED-SECRET]"},
         // A password a clinician writes before the word for it in its "with" form: "Tr_2703 şifresiyle girdim".
         {defines +
              fmt::format(R"((?<!\S){0}[^\s"',;}}\\]++(?=[ \t]++(?&infl)(?<=[lL][eEaA])(?!%w)))", password_shape()),

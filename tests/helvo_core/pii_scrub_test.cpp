@@ -1825,7 +1825,7 @@ TEST(ScrubPii, UserAndPasswordPairsWhereSomethingMarksThem) {
          "btoa( \"u:[REDACTED-SECRET]\")"},
         {"a URL's user with a domain, an access key's id and secret",
          "smb://HST;rapor:Smb4IpHst@10.0.0.21/rapor$\nAKIAZ7QK3MNP4RTV2XWE:wJ8rXUtnFEMI/K7MDENG/bPxRfiCYzEXAMPLEK3y",
-         "smb://HST;rapor:[REDACTED-SECRET]@10.0.0.21/rapor$\nAKIAZ7QK3MNP4RTV2XWE:[REDACTED-SECRET]"},
+         "smb://HST;rapor:[REDACTED-SECRET]@10.0.0.21/rapor$\n[REDACTED-SECRET]:[REDACTED-SECRET]"},
         {"a password by its place after composer's and an object store client's words",
          "composer config http-basic.repo.hastane.local ci Comp_251x\n"
          "php composer.phar config --global http-basic.repo ci 'Comp 252'\n"
@@ -1844,6 +1844,55 @@ TEST(ScrubPii, UserAndPasswordPairsWhereSomethingMarksThem) {
          "login: 10:15:02\ncreds for db01:5432\nLogin hatası: Mysql2::Error: Access denied\n"
          "Login: git@git.hastane.local:lab/helvo.git\nGetBytes(\"ICD: J18.9\")\nsmb://HST;rapor@10.0.0.21/r\n"
          "composer config http-basic.repo ci\ncomposer config --list\nmc alias set yedek https://m\nmc alias list"},
+    };
+    expect_scrubbed(cases);
+}
+
+// Tokens whose makers publish their shape go by that shape alone, on a line of their own or in prose; a webhook's
+// token by its place in the path, an authorization code by its place in a query, a symmetric key by its object.
+TEST(ScrubPii, VendorTokensByTheirShapesAndPlaces) {
+    const ScrubCase cases[] = {
+        {"tokens alone and in prose",
+         "AKIAIOSFODNN7EXAMPLE\nkimlik ASIAZ7QK3MNP4RTV2XWE idi\n"
+         "SG.AbCdEfGhIjKlMnOpQrStUv.WxYz0123456789AbCdEfGhIjKlMnOpQrStUvWxYz012\nglrt-AbCdEfGhIjKlMnOpQrSt\n"
+         "(glpat-Xk29abQ7r1Lm0pN2oP3q)\ndop_v1_1a2b3c4d5e6f7a8b9c0d1e2f3a4b5c6d7e8f9a0b1c2d3e4f5a6b7c8d9e0f1a2b\n"
+         "hvs.CAESIJ1b2C3d4E5f6G7h8I9j0Kl\nvault login s.AbCdEfGhIjKlMnOpQrStUvWx\n"
+         "$ vault login -no-print s.Xk29abQ7r1Lm0pN2oP3qR4s5",
+         "[REDACTED-SECRET]\nkimlik [REDACTED-SECRET] idi\n[REDACTED-SECRET]\n[REDACTED-SECRET]\n"
+         "([REDACTED-SECRET])\n[REDACTED-SECRET]\n[REDACTED-SECRET]\nvault login [REDACTED-SECRET]\n"
+         "$ vault login -no-print [REDACTED-SECRET]"},
+        {"shapes one character off, glued to other words, a vault login without a token",
+         "AKIAIOSFODNN7EXAMPL\nXAKIAIOSFODNN7EXAMPLE\nSG.AbCd.WxYz\nglrt-short\nxglrt-AbCdEfGhIjKlMnOpQrSt\n"
+         "dop_v1_1a2b\nhvs.short\nvault login -method=userpass username=ali\nvault login "
+         "failed\nvs.AbCdEfGhIjKlMnOpQrStUvWx",
+         "AKIAIOSFODNN7EXAMPL\nXAKIAIOSFODNN7EXAMPLE\nSG.AbCd.WxYz\nglrt-short\nxglrt-AbCdEfGhIjKlMnOpQrSt\n"
+         "dop_v1_1a2b\nhvs.short\nvault login -method=userpass username=ali\nvault login "
+         "failed\nvs.AbCdEfGhIjKlMnOpQrStUvWx"},
+        {"a webhook's token in its path on any host, an authorization code in a callback",
+         "POST https://alarm.hastane.local/hooks/9QwErTyUiOpAsDfGhJkLzXcV\n"
+         "https://chat.hastane.local:8065/hooks/6Gx7bQpL2mTz/aZ9yX8wV7uT6sR5qP4oN3mL2kJ1?x=1\n"
+         "/callback?code=4/0AbCdEfGhIjKlMnOpQrStUvWxYz123456&state=xyz\nLocation: "
+         "https://h/cb?code=SplxlOBeZQQYbYS6WxSbIA",
+         "POST https://alarm.hastane.local/hooks/[REDACTED-SECRET]\n"
+         "https://chat.hastane.local:8065/hooks/[REDACTED-SECRET]?x=1\n"
+         "/callback?code=[REDACTED-SECRET]&state=xyz\nLocation: https://h/cb?code=[REDACTED-SECRET]"},
+        {"paths and codes that hold no token",
+         "https://docs.hastane.local/hooks/intro.html\ngit hooks path: .git/hooks/pre-commit\n"
+         "POST /api/hooks/status 200\nhttps://lis.hastane.local/hooks/lab-sonuc\n"
+         "FHIR: GET /Observation?patient=123&code=http://loinc.org|2345-7\n?code=J18.9&x=1\nexit code=1",
+         "https://docs.hastane.local/hooks/intro.html\ngit hooks path: .git/hooks/pre-commit\n"
+         "POST /api/hooks/status 200\nhttps://lis.hastane.local/hooks/lab-sonuc\n"
+         "FHIR: GET /Observation?patient=123&code=http://loinc.org|2345-7\n?code=J18.9&x=1\nexit code=1"},
+        {"a symmetric key's \"k\", after its \"kty\" or before it, in a key set",
+         "{\"kty\":\"oct\",\"kid\":\"hbys-hs256\",\"k\":\"GawgguFyGrWKav7AX4VK2806\"}\n"
+         "{\"keys\":[{\"k\" : \"AyM1SysPpbyDfgZ\", \"use\":\"enc\", \"kty\": \"oct\"}]}",
+         "{\"kty\":\"oct\",\"kid\":\"hbys-hs256\",\"k\":\"[REDACTED-SECRET]\"}\n"
+         "{\"keys\":[{\"k\" : \"[REDACTED-SECRET]\", \"use\":\"enc\", \"kty\": \"oct\"}]}"},
+        {"other keys' members, a \"k\" in another object",
+         "{\"kty\":\"EC\",\"crv\":\"P-256\",\"k\":\"f83OJ3D2xF1Bg8vub9tLe1g\"}\n"
+         "{\"kty\":\"oct\",\"kid\":\"a\"}, {\"k\":\"Ab12Cd34\"}\n{\"k\":\"Ab12Cd34\"}, {\"kty\":\"oct\"}",
+         "{\"kty\":\"EC\",\"crv\":\"P-256\",\"k\":\"f83OJ3D2xF1Bg8vub9tLe1g\"}\n"
+         "{\"kty\":\"oct\",\"kid\":\"a\"}, {\"k\":\"Ab12Cd34\"}\n{\"k\":\"Ab12Cd34\"}, {\"kty\":\"oct\"}"},
     };
     expect_scrubbed(cases);
 }

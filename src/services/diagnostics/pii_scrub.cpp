@@ -234,6 +234,19 @@
 //      (?:[ \t]++-[^ \t\r\n]*+)*+[ \t]++http-basic\.[^ \t\r\n]++[ \t]++[^ \t\r\n]++[ \t]++VALUE's quote)VALUE
 //      (composer_auth_passwords), (?<keep>CMD mc[ \t]++(?:alias[ \t]++set|config[ \t]++host[ \t]++add)(?:[ \t]++
 //      [^ \t\r\n]++){3}[ \t]++VALUE's quote)VALUE (mc_alias_secrets)                 -> keep, [REDACTED-SECRET]
+//   VT. vendors' tokens by their published shapes and places, after UP, one after the other, T [A-Za-z0-9_-]:
+//      (?<![A-Za-z0-9])A[KS]IA[0-9A-Z]{16}(?![A-Za-z0-9]) (access_key_ids); (?<![A-Za-z0-9_.-])SG\.T{22}\.T{43}(?!T)
+//      (mail_service_keys); (?<!T)gl(?:pat|rt|dt|ptt|cbt)-T{20,}+ (code_host_tokens); (?<![A-Za-z0-9_])do[opr]_v1_
+//      [0-9a-f]{64}(?![A-Za-z0-9_]) (cloud_tokens); (?<![A-Za-z0-9_.-])hv[sbr]\.T{24,}+ (vault_tokens)
+//                                                                                  -> [REDACTED-SECRET]
+//      (?<keep>CMD vault[ \t]++login(?:[ \t]++-[^ \t\r\n]++)*+[ \t]++(?:token=)?+)[sbr]\.T{20,}+, CMD as for UP
+//      (vault_login_tokens); (?<keep>(?<=://)[A-Za-z0-9.-]++(?::[0-9]++)?+/hooks/)(?=[A-Za-z0-9_/-]{16})
+//      (?=[A-Za-z0-9_/-]*?[0-9])(?=[A-Za-z0-9_/-]*?[A-Za-z])[A-Za-z0-9_/-]++ (hooks_path_tokens);
+//      (?<keep>[?&]code=)(?=C{16})(?=C*?[0-9])(?=C*?[A-Za-z])C++(?=[&# \t\r\n"'<>]|(?![\s\S])), C
+//      [A-Za-z0-9%/._~+!*$-] (query_authorization_codes); a symmetric JSON Web Key's "k",
+//      (?<keep>\{[^{}]*?"kty"[ \t]*+:[ \t]*+"oct"[^{}]*?"k"[ \t]*+:[ \t]*+")[^"\r\n]++, then (?<keep>\{[^{}]*?"k"
+//      [ \t]*+:[ \t]*+")[^"\r\n]++(?="[^{}]*?"kty"[ \t]*+:[ \t]*+"oct") (symmetric_jwk_keys)
+//                                                                                  -> keep, [REDACTED-SECRET]
 //   Then a password a clinician writes in a sentence, W its shape (looks_like_a_password: six or more of
 //   [^\s"',;}\\], a digit and a letter, a small letter before a capital, or one of _#$@!%*&+=? between letters or
 //   digits; not opening with one of ([<{, no date or time, error's code "ORA-01017" or version "v2.1.0"):
@@ -6824,6 +6837,284 @@ bool composer_auth_passwords(std::string_view text, std::string& out) {
 }
 bool mc_alias_secrets(std::string_view text, std::string& out) { return placed_pair_passwords(text, out, true); }
 
+// ---- Rules VT: vendors' tokens by their published shapes, a webhook's and an authorization code's place
+
+// The spans [at, end) `match(at)` gives (npos for none) at each place of `text`, each search going on after the last.
+template <class Match>
+ValueSpans shaped_spans(std::string_view text, Match match) {
+    ValueSpans values;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const std::size_t end = match(at);
+        if (end == std::string_view::npos) continue;
+        values.emplace_back(at, end);
+        at = end - 1;
+    }
+    return values;
+}
+
+bool is_alnum_byte(char c) { return is_ascii_letter(c) || is_ascii_digit(c); }
+bool is_token_byte(char c) { return is_identifier_byte(c) || c == '-'; }
+
+// The end of the run of bytes `pred` takes at `at`.
+template <class Pred>
+std::size_t run_end(std::string_view text, std::size_t at, Pred pred) {
+    while (at < text.size() && pred(text[at])) ++at;
+    return at;
+}
+
+// VT1: a cloud access key's id alone, "AKIA" or "ASIA" and sixteen of [0-9A-Z], no [A-Za-z0-9] on either side.
+bool access_key_ids(std::string_view text, std::string& out) {
+    if (text.find("IA") == std::string_view::npos) return false;
+    return masked_values(
+        text,
+        shaped_spans(text,
+                     [&](std::size_t at) {
+                         if (at + 20 > text.size() || (at > 0 && is_alnum_byte(text[at - 1])) || text[at] != 'A' ||
+                             (text[at + 1] != 'K' && text[at + 1] != 'S') || text.substr(at + 2, 2) != "IA" ||
+                             (at + 20 < text.size() && is_alnum_byte(text[at + 20])) ||
+                             !std::ranges::all_of(text.substr(at + 4, 16),
+                                                  [](char c) { return is_ascii_digit(c) || (c >= 'A' && c <= 'Z'); })) {
+                             return std::string_view::npos;
+                         }
+                         return at + 20;
+                     }),
+        out);
+}
+
+// VT2: a mail service's key, "SG.", twenty-two of [A-Za-z0-9_-], ".", forty-three of them (after no [A-Za-z0-9_.-],
+// none of [A-Za-z0-9_-] after).
+bool mail_service_keys(std::string_view text, std::string& out) {
+    if (text.find("SG.") == std::string_view::npos) return false;
+    return masked_values(text,
+                         shaped_spans(text,
+                                      [&](std::size_t at) {
+                                          if (at + 69 > text.size() || text.substr(at, 3) != "SG." ||
+                                              (at > 0 && (is_token_byte(text[at - 1]) || text[at - 1] == '.')) ||
+                                              run_end(text, at + 3, is_token_byte) < at + 25 || text[at + 25] != '.' ||
+                                              run_end(text, at + 26, is_token_byte) != at + 69) {
+                                              return std::string_view::npos;
+                                          }
+                                          return at + 69;
+                                      }),
+                         out);
+}
+
+// VT3: a code host's tokens, "glpat-", "glrt-", "gldt-", "glptt-" or "glcbt-" and twenty or more of [A-Za-z0-9_-]
+// (after no [A-Za-z0-9_-]).
+bool code_host_tokens(std::string_view text, std::string& out) {
+    if (text.find("gl") == std::string_view::npos) return false;
+    return masked_values(
+        text,
+        shaped_spans(text,
+                     [&](std::size_t at) {
+                         if (at > 0 && is_token_byte(text[at - 1])) return std::string_view::npos;
+                         for (std::string_view prefix : {"glpat-", "glrt-", "gldt-", "glptt-", "glcbt-"}) {
+                             if (!text.substr(at).starts_with(prefix)) continue;
+                             const std::size_t end = run_end(text, at + prefix.size(), is_token_byte);
+                             return end - (at + prefix.size()) >= 20 ? end : std::string_view::npos;
+                         }
+                         return std::string_view::npos;
+                     }),
+        out);
+}
+
+// VT4: a cloud's tokens, "dop_v1_", "doo_v1_" or "dor_v1_" and sixty-four small hex digits (no [A-Za-z0-9_] on
+// either side).
+bool cloud_tokens(std::string_view text, std::string& out) {
+    if (text.find("_v1_") == std::string_view::npos) return false;
+    const auto small_hex = [](char c) { return is_ascii_digit(c) || (c >= 'a' && c <= 'f'); };
+    return masked_values(text,
+                         shaped_spans(text,
+                                      [&](std::size_t at) {
+                                          if (at + 71 > text.size() || (at > 0 && is_identifier_byte(text[at - 1])) ||
+                                              text.substr(at, 2) != "do" ||
+                                              (text[at + 2] != 'o' && text[at + 2] != 'p' && text[at + 2] != 'r') ||
+                                              text.substr(at + 3, 4) != "_v1_" ||
+                                              run_end(text, at + 7, small_hex) < at + 71 ||
+                                              (at + 71 < text.size() && is_identifier_byte(text[at + 71]))) {
+                                              return std::string_view::npos;
+                                          }
+                                          return at + 71;
+                                      }),
+                         out);
+}
+
+// VT5: a secrets vault's tokens, "hvs.", "hvb." or "hvr." and twenty-four or more of [A-Za-z0-9_-] (after no
+// [A-Za-z0-9_.-]); then the one "vault login" is given where a command's name may start (as for C), past options and
+// "token=": "s.", "b." or "r." and twenty or more of [A-Za-z0-9_-].
+bool vault_tokens(std::string_view text, std::string& out) {
+    if (text.find("hv") == std::string_view::npos) return false;
+    return masked_values(text,
+                         shaped_spans(text,
+                                      [&](std::size_t at) {
+                                          if (at + 4 > text.size() ||
+                                              (at > 0 && (is_token_byte(text[at - 1]) || text[at - 1] == '.')) ||
+                                              text.substr(at, 2) != "hv" ||
+                                              (text[at + 2] != 's' && text[at + 2] != 'b' && text[at + 2] != 'r') ||
+                                              text[at + 3] != '.') {
+                                              return std::string_view::npos;
+                                          }
+                                          const std::size_t end = run_end(text, at + 4, is_token_byte);
+                                          return end - (at + 4) >= 24 ? end : std::string_view::npos;
+                                      }),
+                         out);
+}
+bool vault_login_tokens(std::string_view text, std::string& out) {
+    if (text.find("vault") == std::string_view::npos) return false;
+    const auto non_blank = [](char c) { return !is_blank(c) && c != '\r' && c != '\n'; };
+    ValueSpans values;
+    for (std::size_t at = 0; (at = text.find("vault", at)) != std::string_view::npos; ++at) {
+        if (at > 0 && !is_blank(text[at - 1]) && !is_line_break(text[at - 1]) && !opens_command(text[at - 1])) continue;
+        std::size_t pos = blanks_end(text, at + 5);
+        if (pos == at + 5 || !text.substr(pos).starts_with("login")) continue;
+        pos += 5;
+        for (;;) {
+            const std::size_t option = blanks_end(text, pos);
+            if (option == pos || option == text.size() || text[option] != '-') break;
+            const std::size_t end = run_end(text, option + 1, non_blank);
+            if (end == option + 1) break;
+            pos = end;
+        }
+        const std::size_t value_start = blanks_end(text, pos);
+        if (value_start == pos) continue;
+        std::size_t value = value_start;
+        if (text.substr(value).starts_with("token=")) value += 6;
+        if (value + 2 > text.size() || (text[value] != 's' && text[value] != 'b' && text[value] != 'r') ||
+            text[value + 1] != '.') {
+            continue;
+        }
+        const std::size_t end = run_end(text, value + 2, is_token_byte);
+        if (end - (value + 2) < 20) continue;
+        values.emplace_back(value, end);
+        at = end - 1;
+    }
+    return masked_values(text, values, out);
+}
+
+// VT6: a webhook's token in its "/hooks/" path right after a host (after "://", a port or not): the rest of the path,
+// a run of [A-Za-z0-9_/-] of sixteen or more holding a digit and a letter.
+bool hooks_path_tokens(std::string_view text, std::string& out) {
+    if (text.find("/hooks/") == std::string_view::npos) return false;
+    const auto host_byte = [](char c) { return is_alnum_byte(c) || c == '.' || c == '-'; };
+    const auto path_byte = [](char c) { return is_token_byte(c) || c == '/'; };
+    ValueSpans values;
+    for (std::size_t at = 0; (at = text.find("://", at)) != std::string_view::npos; at += 3) {
+        std::size_t pos = run_end(text, at + 3, host_byte);
+        if (pos == at + 3) continue;
+        if (pos + 1 < text.size() && text[pos] == ':' && is_ascii_digit(text[pos + 1])) {
+            pos = run_end(text, pos + 1, is_ascii_digit);
+        }
+        if (!text.substr(pos).starts_with("/hooks/")) continue;
+        const std::size_t token = pos + 7;
+        const std::size_t end = run_end(text, token, path_byte);
+        const std::string_view run = text.substr(token, end - token);
+        if (run.size() < 16 || !std::ranges::any_of(run, is_ascii_digit) ||
+            !std::ranges::any_of(run, is_ascii_letter)) {
+            continue;
+        }
+        values.emplace_back(token, end);
+        at = end - 3;
+    }
+    return masked_values(text, values, out);
+}
+
+// VT7: an authorization code in a query, after "?code=" or "&code=": a run of [A-Za-z0-9%/._~+!*$-] of sixteen or
+// more holding a digit and a letter, then the query's next parameter or fragment, a blank, a quote, a bracket or the
+// text's end.
+bool query_authorization_codes(std::string_view text, std::string& out) {
+    if (text.find("code=") == std::string_view::npos) return false;
+    const auto code_byte = [](char c) {
+        return is_alnum_byte(c) || std::string_view("%/._~+!*$-").find(c) != std::string_view::npos;
+    };
+    ValueSpans values;
+    for (std::size_t at = 0; (at = text.find("code=", at)) != std::string_view::npos; ++at) {
+        if (at == 0 || (text[at - 1] != '?' && text[at - 1] != '&')) continue;
+        const std::size_t value = at + 5;
+        const std::size_t end = run_end(text, value, code_byte);
+        const std::string_view run = text.substr(value, end - value);
+        if (run.size() < 16 || !std::ranges::any_of(run, is_ascii_digit) ||
+            !std::ranges::any_of(run, is_ascii_letter) ||
+            (end < text.size() && std::string_view("&# \t\r\n\"'<>").find(text[end]) == std::string_view::npos)) {
+            continue;
+        }
+        values.emplace_back(value, end);
+        at = end - 1;
+    }
+    return masked_values(text, values, out);
+}
+
+// VT8: a symmetric JSON Web Key's "k", its quoted value (to a quote or a line's end) in an object (no "{" or "}" up
+// to its name) whose "kty" is "oct": after the "kty" member, then (applied after) before it.
+bool symmetric_jwk_keys(std::string_view text, std::string& out, bool kty_first) {
+    if (text.find("\"oct\"") == std::string_view::npos) return false;
+    // (where `"NAME" : "` ends at `at`, blanks around the colon, or npos)
+    const auto member_at = [&](std::size_t at, std::string_view name) {
+        if (text.substr(at, name.size()) != name) return std::string_view::npos;
+        std::size_t pos = blanks_end(text, at + name.size());
+        if (pos == text.size() || text[pos] != ':') return std::string_view::npos;
+        pos = blanks_end(text, pos + 1);
+        return pos < text.size() && text[pos] == '"' ? pos + 1 : std::string_view::npos;
+    };
+    const auto oct_at = [&](std::size_t at) {
+        const std::size_t value = member_at(at, "\"kty\"");
+        return value != std::string_view::npos && text.substr(value, 4) == "oct\"" ? value + 4 : std::string_view::npos;
+    };
+    const auto value_end = [&](std::size_t at) {
+        return run_end(text, at, [](char c) { return c != '"' && c != '\r' && c != '\n'; });
+    };
+    const auto brace = [&](std::size_t at) { return std::min(text.find_first_of("{}", at), text.size()); };
+    // (the last place before `stop` and after the brace before it where a "kty" member giving "oct" starts, or npos;
+    // each stretch between braces read once)
+    std::size_t cached_stop = std::string_view::npos, cached_oct = std::string_view::npos;
+    const auto last_oct_before = [&](std::size_t stop) {
+        if (stop == cached_stop) return cached_oct;
+        cached_stop = stop;
+        cached_oct = std::string_view::npos;
+        for (std::size_t at = stop; at > 0 && text[at - 1] != '{' && text[at - 1] != '}'; --at) {
+            if (oct_at(at - 1) != std::string_view::npos) {
+                cached_oct = at - 1;
+                break;
+            }
+        }
+        return cached_oct;
+    };
+    ValueSpans values;
+    for (std::size_t open = 0; (open = text.find('{', open)) != std::string_view::npos;) {
+        const std::size_t body_end = brace(open + 1);
+        std::size_t found = std::string_view::npos;
+        if (kty_first) {
+            std::size_t oct = std::string_view::npos;
+            for (std::size_t at = open + 1; at < body_end && oct == std::string_view::npos; ++at) oct = oct_at(at);
+            for (std::size_t at = oct; oct != std::string_view::npos && at < body_end; ++at) {
+                const std::size_t value = member_at(at, "\"k\"");
+                if (value == std::string_view::npos || value_end(value) == value) continue;
+                found = value;
+                break;
+            }
+        } else {
+            for (std::size_t at = open + 1; at < body_end && found == std::string_view::npos; ++at) {
+                const std::size_t value = member_at(at, "\"k\"");
+                if (value == std::string_view::npos) continue;
+                const std::size_t end = value_end(value);
+                if (end == value || end == text.size() || text[end] != '"') continue;
+                if (const std::size_t oct = last_oct_before(brace(end + 1));
+                    oct != std::string_view::npos && oct > end) {
+                    found = value;
+                }
+            }
+        }
+        if (found == std::string_view::npos) {
+            ++open;
+            continue;
+        }
+        values.emplace_back(found, value_end(found));
+        open = values.back().second;
+    }
+    return masked_values(text, values, out);
+}
+bool symmetric_jwk_keys_after(std::string_view text, std::string& out) { return symmetric_jwk_keys(text, out, true); }
+bool symmetric_jwk_keys_before(std::string_view text, std::string& out) { return symmetric_jwk_keys(text, out, false); }
+
 // Where the value of a settings line starts that begins (after blanks) with the words `first` and `second`, in either
 // ASCII case, each followed by blanks; npos when the line is not one, or nothing follows.
 std::size_t value_after_leading_words(std::string_view line, std::string_view first, std::string_view second) {
@@ -7696,12 +7987,35 @@ std::string scrub_pii(std::string_view text) {
     for (std::size_t i = 0; i < std::size(literal_rules); ++i) {
         if (literal_rules[i](text, without_literals[i])) text = without_literals[i];
     }
-    constexpr bool (*printed_form_rules[])(std::string_view, std::string&) = {
-        store_auth_commands,         ipsec_secret_lines,      router_community_lines,  router_typed_secrets,
-        mail_transcript_credentials, firewall_psk_lines,      proxy_user_passwords,    sign_on_tickets,
-        installer_property_values,   worded_snmp_communities, option_pair_passwords,   check_pair_passwords,
-        labelled_pair_passwords,     relay_map_passwords,     encoded_basic_passwords, domain_url_passwords,
-        access_key_pair_secrets,     composer_auth_passwords, mc_alias_secrets};
+    constexpr bool (*printed_form_rules[])(std::string_view, std::string&) = {store_auth_commands,
+                                                                              ipsec_secret_lines,
+                                                                              router_community_lines,
+                                                                              router_typed_secrets,
+                                                                              mail_transcript_credentials,
+                                                                              firewall_psk_lines,
+                                                                              proxy_user_passwords,
+                                                                              sign_on_tickets,
+                                                                              installer_property_values,
+                                                                              worded_snmp_communities,
+                                                                              option_pair_passwords,
+                                                                              check_pair_passwords,
+                                                                              labelled_pair_passwords,
+                                                                              relay_map_passwords,
+                                                                              encoded_basic_passwords,
+                                                                              domain_url_passwords,
+                                                                              access_key_pair_secrets,
+                                                                              composer_auth_passwords,
+                                                                              mc_alias_secrets,
+                                                                              access_key_ids,
+                                                                              mail_service_keys,
+                                                                              code_host_tokens,
+                                                                              cloud_tokens,
+                                                                              vault_tokens,
+                                                                              vault_login_tokens,
+                                                                              hooks_path_tokens,
+                                                                              query_authorization_codes,
+                                                                              symmetric_jwk_keys_after,
+                                                                              symmetric_jwk_keys_before};
     std::array<std::string, std::size(printed_form_rules)> without_printed_forms;
     for (std::size_t i = 0; i < std::size(printed_form_rules); ++i) {
         if (printed_form_rules[i](text, without_printed_forms[i])) text = without_printed_forms[i];
