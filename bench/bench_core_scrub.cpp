@@ -117,6 +117,26 @@ void BM_ScrubAdversarialLine(benchmark::State& state) {
 }
 BENCHMARK(BM_ScrubAdversarialLine)->Unit(benchmark::kMillisecond);
 
+// One line of 1 MiB for the rules that read a user's pair and a vendor's token by its mark: labels, options and
+// encoders before no pair, a monitoring check's many "-a", domains in URLs without a password, objects whose "k"
+// is named before a "kty" that never says "oct", tokens' prefixes one character short; then the same as lines.
+void BM_ScrubMarkedPairs(benchmark::State& state, const char* joint) {
+    std::string text = "check_http";
+    while (text.size() < (1 << 20)) {
+        text +=
+            " -a login: a b -U x --user= GetBytes(\"u: smb://d;u: {\"k\":\"v\", \"kty\":\"x\" ?code=a1 "
+            "https://h/hooks/a1 vault login -x hvs.x glrt-x AKIA composer config mc alias set";
+        text += joint;
+    }
+    for (auto _ : state) {
+        auto scrubbed = helvo::services::diagnostics::scrub_pii(text);
+        benchmark::DoNotOptimize(scrubbed);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(text.size()) * state.iterations());
+}
+BENCHMARK_CAPTURE(BM_ScrubMarkedPairs, OneLine, " ")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ScrubMarkedPairs, Lines, "\n")->Unit(benchmark::kMillisecond);
+
 // One line of 1 MiB for the rules that look ahead of a name or a marker: key headers with no closing marker
 // on their line, Oracle clients' names without a login, long names under a key word full of setting words,
 // PuTTY key heads, messages about a password, value members waiting for their pair's name, form parts and

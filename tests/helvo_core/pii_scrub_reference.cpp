@@ -501,6 +501,13 @@ std::vector<Rule> build_rules() {
          "snmpinform", "snmpstatus", "snmpdelta", "snmpdf", "snmpusm", "snmpvacm", "snmpnetstat", "snmptranslate"});
     // a printable ASCII character a value holds, no quote, ",", ";", "}" nor "\\"
     const std::string ascii_value = R"([\x21\x23-\x26\x28-\x2B\x2D-\x3A\x3C-\x5B\x5D-\x7C\x7E])";
+    // a user's name in a pair, after a domain and one or two "\\" or not; the password after it, looking like one
+    // (printable ASCII without quotes , ; } "\\" or ":"), neither ":" nor a character beyond ASCII after it
+    const std::string pair_user = R"((?:[A-Za-z0-9_.\-]++\\{1,2})?+[A-Za-z0-9_.\-]++)";
+    const std::string pair_value = R"([\x21\x23-\x26\x28-\x2B\x2D-\x39\x3C-\x5B\x5D-\x7C\x7E])";
+    const std::string pair_password = password_shape(pair_value) + pair_value + R"(++(?![^\x00-\x7F]|:))";
+    // a value by its place after a quote (kept) to the quote, or a word, not starting with "-"
+    const std::string placed_value = R"((?(<pq>)(?=[^\r\n"'\-])[^\r\n"']++|(?=[^ \t\r\n"'\-])[^ \t\r\n"']++))";
     const std::vector<Source> sources = {
         // A terminal's colour and weight codes are dropped: a key word printed in colour is the key word.
         {R"(\x1b\[[0-9;]*m)", ""},
@@ -846,6 +853,74 @@ std::vector<Rule> build_rules() {
                      R"({1}[ \t]++{2}(?![A-Za-z0-9_]))(?:[ \t]*+[:=][ \t]*+|[ \t]++)){3}{4}++(?![^\x00-\x7F]))",
                      ascii_caseless("snmp"), ascii_caseless("community"), ascii_caseless("string"),
                      password_shape(ascii_value), ascii_value),
+         "${keep}[REDACTED-SECRET]"},
+        // A user's name and a password joined by ":" or "%" where something marks the pair a credential, the
+        // password looking like one (a run of printable ASCII without quotes , ; } "\\" or ":", none after it):
+        // an option taking the pair ("-U lab:x", "--authenticate=HST\\u%x", a monitoring check's "-a u:x"), a label
+        // before it, two words of letters between or fewer ("login: lab1:x", "Default creds are root:x"), a mail
+        // relay's map line ("[smtp.h]:587 a@h:x"), a Basic credential being encoded ("GetBytes(\"u:x\")").
+        {fmt::format(R"((?<keep>(?<![^ \t\r\n])(?:-U|--user|--authenticate)(?:=|[ \t]++)["']?+{0}[:%%]){1})", pair_user,
+                     pair_password),
+         "${keep}[REDACTED-SECRET]"},
+        {fmt::format(R"((?<keep>(?<![^\r\n])[ \t]*+(?:[^ \t\r\n]*/)?check_[A-Za-z0-9_]++(?=[ \t])[^\r\n]*?[ \t]-a)"
+                     R"([ \t]++["']?+{0}:){1})",
+                     pair_user, pair_password),
+         "${keep}[REDACTED-SECRET]"},
+        {fmt::format(R"((?<keep>(?<![A-Za-z0-9_])(?:{0}|{1}|{2}|{3}[ \t]++{4})(?![A-Za-z0-9_])(?:[ \t]*+:)?+)"
+                     R"((?:[ \t]++[A-Za-z]++(?=[ \t])){{0,2}}+[ \t]++["']?+{5}:){6})",
+                     ascii_caseless("login"), ascii_caseless("creds"), ascii_caseless("credentials"),
+                     ascii_caseless("kimlik"), ascii_caseless("bilgileri"), pair_user, pair_password),
+         "${keep}[REDACTED-SECRET]"},
+        {fmt::format(R"((?<keep>(?<![^\r\n])[ \t]*+(?:\[[A-Za-z0-9.\-]++\]|[A-Za-z0-9.\-]++)(?::[0-9]++)?+[ \t]++)"
+                     R"([A-Za-z0-9._+\-]++@[A-Za-z0-9.\-]++:){0}(?=[ \t]*+(?:[\r\n]|$)))",
+                     pair_password),
+         "${keep}[REDACTED-SECRET]"},
+        {fmt::format(R"((?<keep>(?<![A-Za-z0-9_])(?:GetBytes|b64encode|btoa|base64_encode|encodeToString|Buffer\.from))"
+                     R"(\([ \t]*+[bu]?+["']{0}:){1})",
+                     pair_user, pair_password),
+         "${keep}[REDACTED-SECRET]"},
+        // A URL's user with its domain before ";": smb://HST;rapor:x@host.
+        {R"((?<keep>://[A-Za-z0-9_.\-]++;[A-Za-z0-9_.\-]++:)[\x21\x23-\x26\x28-\x2B\x2D-\x39\x3C-\x3F\x41-\x5B\x5D-\x7C\x7E]++(?=@))",
+         "${keep}[REDACTED-SECRET]"},
+        // A cloud access key's id and its secret: AKIA…:secret.
+        {R"((?<keep>(?<![A-Za-z0-9])A[KS]IA[0-9A-Z]{16}:)[A-Za-z0-9/+]{40}(?![A-Za-z0-9/+=]))",
+         "${keep}[REDACTED-SECRET]"},
+        // A password by its place: "composer config http-basic.HOST USER PASS", "mc alias set NAME URL ID SECRET".
+        {fmt::format(R"((?<keep>{0}composer(?:\.phar)?+[ \t]++config(?:[ \t]++-[^ \t\r\n]*+)*+[ \t]++http-basic\.)"
+                     R"([^ \t\r\n]++[ \t]++[^ \t\r\n]++[ \t]++(?<pq>["'])?+){1})",
+                     command_start, placed_value),
+         "${keep}[REDACTED-SECRET]"},
+        {fmt::format(
+             R"((?<keep>{0}mc[ \t]++(?:alias[ \t]++set|config[ \t]++host[ \t]++add)(?:[ \t]++[^ \t\r\n]++){{3}})"
+             R"([ \t]++(?<pq>["'])?+){1})",
+             command_start, placed_value),
+         "${keep}[REDACTED-SECRET]"},
+        // Vendors' tokens by their published shapes, alone on a line or in prose: a cloud access key's id, a mail
+        // service's key, a code host's tokens, a cloud's tokens, a secrets vault's tokens and the one "vault login"
+        // is given.
+        {R"((?<![A-Za-z0-9])A[KS]IA[0-9A-Z]{16}(?![A-Za-z0-9]))", "[REDACTED-SECRET]"},
+        {R"((?<![A-Za-z0-9_.\-])SG\.[A-Za-z0-9_\-]{22}\.[A-Za-z0-9_\-]{43}(?![A-Za-z0-9_\-]))", "[REDACTED-SECRET]"},
+        {R"((?<![A-Za-z0-9_\-])gl(?:pat|rt|dt|ptt|cbt)-[A-Za-z0-9_\-]{20,}+)", "[REDACTED-SECRET]"},
+        {R"((?<![A-Za-z0-9_])do[opr]_v1_[0-9a-f]{64}(?![A-Za-z0-9_]))", "[REDACTED-SECRET]"},
+        {R"((?<![A-Za-z0-9_.\-])hv[sbr]\.[A-Za-z0-9_\-]{24,}+)", "[REDACTED-SECRET]"},
+        {fmt::format(
+             R"((?<keep>{0}vault[ \t]++login(?:[ \t]++-[^ \t\r\n]++)*+[ \t]++(?:token=)?+)[sbr]\.[A-Za-z0-9_\-]{{20,}}+)",
+             command_start),
+         "${keep}[REDACTED-SECRET]"},
+        // A webhook's token in its "/hooks/" path right after a host, the rest of the path when it has sixteen
+        // characters or more with a digit and a letter.
+        {R"((?<keep>(?<=://)[A-Za-z0-9.\-]++(?::[0-9]++)?+/hooks/)(?=[A-Za-z0-9_/\-]{16})(?=[A-Za-z0-9_/\-]*?[0-9]))"
+         R"((?=[A-Za-z0-9_/\-]*?[A-Za-z])[A-Za-z0-9_/\-]++)",
+         "${keep}[REDACTED-SECRET]"},
+        // An authorization code in a query, sixteen characters or more with a digit and a letter, up to the
+        // query's next parameter, a blank, a quote or a bracket.
+        {R"((?<keep>[?&]code=)(?=[A-Za-z0-9%/._~+!*$\-]{16})(?=[A-Za-z0-9%/._~+!*$\-]*?[0-9]))"
+         R"((?=[A-Za-z0-9%/._~+!*$\-]*?[A-Za-z])[A-Za-z0-9%/._~+!*$\-]++(?=[&# \t\r\n"'<>]|(?![\s\S])))",
+         "${keep}[REDACTED-SECRET]"},
+        // A symmetric JSON Web Key's "k" in the object whose "kty" is "oct", after it or before it.
+        {R"((?<keep>\{[^{}]*?"kty"[ \t]*+:[ \t]*+"oct"[^{}]*?"k"[ \t]*+:[ \t]*+")[^"\r\n]++)",
+         "${keep}[REDACTED-SECRET]"},
+        {R"((?<keep>\{[^{}]*?"k"[ \t]*+:[ \t]*+")[^"\r\n]++(?="[^{}]*?"kty"[ \t]*+:[ \t]*+"oct"))",
          "${keep}[REDACTED-SECRET]"},
         // A password a clinician writes before the word for it in its "with" form: "Tr_2703 şifresiyle girdim".
         {defines +

@@ -1796,6 +1796,107 @@ TEST(ScrubPii, SecretsToolsPrintInTheirOwnForms) {
     expect_scrubbed(cases);
 }
 
+// A user's name and a password joined by ":" or "%" stand as a credential only where something marks them one; a
+// second part that does not look like a password, or a pair nothing marks, is a host and port, a time, a path.
+TEST(ScrubPii, UserAndPasswordPairsWhereSomethingMarksThem) {
+    const ScrubCase cases[] = {
+        {"after an option taking the pair, with \":\" or \"%\", a domain, quoted or glued with \"=\"",
+         "curl -U lab:CurlPx_83 -x proxy:8080 https://x\nnet ads join -U Administrator%AdJoin_209\n"
+         "wbinfo --authenticate=HST\\test%Wb1nfoPw\r\nwbinfo --authenticate 'HST\\\\lab%Wb2nfoPw'\n"
+         "tool --user=svc:Usr3Pw_x",
+         "curl -U lab:[REDACTED-SECRET] -x proxy:8080 https://x\nnet ads join -U Administrator%[REDACTED-SECRET]\n"
+         "wbinfo --authenticate=HST\\test%[REDACTED-SECRET]\r\nwbinfo --authenticate 'HST\\\\lab%[REDACTED-SECRET]'\n"
+         "tool --user=svc:[REDACTED-SECRET]"},
+        {"a monitoring check's -a, after its path or not",
+         "check_http -H lis -a \"monitor:NagHttp_222\"\n  /usr/lib/nagios/plugins/check_snmp -H lis -a lab:Nag2Snmp",
+         "check_http -H lis -a \"monitor:[REDACTED-SECRET]\"\n  /usr/lib/nagios/plugins/check_snmp -H lis -a "
+         "lab:[REDACTED-SECRET]"},
+        {"a label before the pair, a colon and words between or not",
+         "login: lab1:Lb3Colon9\nDefault creds are root:Calv1nDef\nKimlik bilgileri: dr.kaya:Kml1kBlg9\n"
+         "login \"HST\\ayse:Kml2kBlg9\"",
+         "login: lab1:[REDACTED-SECRET]\nDefault creds are root:[REDACTED-SECRET]\nKimlik bilgileri: "
+         "dr.kaya:[REDACTED-SECRET]\nlogin \"HST\\ayse:[REDACTED-SECRET]\""},
+        {"a mail relay's password map, a Basic credential being encoded",
+         "[smtp.hst.gov.tr]:587 bildirim@hst.gov.tr:Sa5lPstfx\n  relay.hst lab@hst.gov.tr:Sa6l_Pst \n"
+         "[Text.Encoding]::ASCII.GetBytes(\"svc_lab:B4s1cPsh\")\nbase64.b64encode(b'lab:B4s2cPsh')\nbtoa( "
+         "\"u:B4s3cPsh\")",
+         "[smtp.hst.gov.tr]:587 [REDACTED-EMAIL]:[REDACTED-SECRET]\n  relay.hst [REDACTED-EMAIL]:[REDACTED-SECRET] \n"
+         "[Text.Encoding]::ASCII.GetBytes(\"svc_lab:[REDACTED-SECRET]\")\nbase64.b64encode(b'lab:[REDACTED-SECRET]')\n"
+         "btoa( \"u:[REDACTED-SECRET]\")"},
+        {"a URL's user with a domain, an access key's id and secret",
+         "smb://HST;rapor:Smb4IpHst@10.0.0.21/rapor$\nAKIAZ7QK3MNP4RTV2XWE:wJ8rXUtnFEMI/K7MDENG/bPxRfiCYzEXAMPLEK3y",
+         "smb://HST;rapor:[REDACTED-SECRET]@10.0.0.21/rapor$\n[REDACTED-SECRET]:[REDACTED-SECRET]"},
+        {"a password by its place after composer's and an object store client's words",
+         "composer config http-basic.repo.hastane.local ci Comp_251x\n"
+         "php composer.phar config --global http-basic.repo ci 'Comp 252'\n"
+         "mc alias set yedek https://minio.hastane.local yedekadm Minio_252xyz\nmc config host add y https://m a \"M "
+         "2\"",
+         "composer config http-basic.repo.hastane.local ci [REDACTED-SECRET]\n"
+         "php composer.phar config --global http-basic.repo ci '[REDACTED-SECRET]'\n"
+         "mc alias set yedek https://minio.hastane.local yedekadm [REDACTED-SECRET]\nmc config host add y https://m a "
+         "\"[REDACTED-SECRET]\""},
+        {"pairs nothing marks or whose second part is no password",
+         "curl -U lab:8080 https://x\npsql -U postgres -h db01:5432\nrsync -U a:10:15:02\nls -a lab:Nag3Http\n"
+         "login: 10:15:02\ncreds for db01:5432\nLogin hatası: Mysql2::Error: Access denied\n"
+         "Login: git@git.hastane.local:lab/helvo.git\nGetBytes(\"ICD: J18.9\")\nsmb://HST;rapor@10.0.0.21/r\n"
+         "composer config http-basic.repo ci\ncomposer config --list\nmc alias set yedek https://m\nmc alias list",
+         "curl -U lab:8080 https://x\npsql -U postgres -h db01:5432\nrsync -U a:10:15:02\nls -a lab:Nag3Http\n"
+         "login: 10:15:02\ncreds for db01:5432\nLogin hatası: Mysql2::Error: Access denied\n"
+         "Login: git@git.hastane.local:lab/helvo.git\nGetBytes(\"ICD: J18.9\")\nsmb://HST;rapor@10.0.0.21/r\n"
+         "composer config http-basic.repo ci\ncomposer config --list\nmc alias set yedek https://m\nmc alias list"},
+    };
+    expect_scrubbed(cases);
+}
+
+// Tokens whose makers publish their shape go by that shape alone, on a line of their own or in prose; a webhook's
+// token by its place in the path, an authorization code by its place in a query, a symmetric key by its object.
+TEST(ScrubPii, VendorTokensByTheirShapesAndPlaces) {
+    const ScrubCase cases[] = {
+        {"tokens alone and in prose",
+         "AKIAIOSFODNN7EXAMPLE\nkimlik ASIAZ7QK3MNP4RTV2XWE idi\n"
+         "SG.AbCdEfGhIjKlMnOpQrStUv.WxYz0123456789AbCdEfGhIjKlMnOpQrStUvWxYz012\nglrt-AbCdEfGhIjKlMnOpQrSt\n"
+         "(glpat-Xk29abQ7r1Lm0pN2oP3q)\ndop_v1_1a2b3c4d5e6f7a8b9c0d1e2f3a4b5c6d7e8f9a0b1c2d3e4f5a6b7c8d9e0f1a2b\n"
+         "hvs.CAESIJ1b2C3d4E5f6G7h8I9j0Kl\nvault login s.AbCdEfGhIjKlMnOpQrStUvWx\n"
+         "$ vault login -no-print s.Xk29abQ7r1Lm0pN2oP3qR4s5",
+         "[REDACTED-SECRET]\nkimlik [REDACTED-SECRET] idi\n[REDACTED-SECRET]\n[REDACTED-SECRET]\n"
+         "([REDACTED-SECRET])\n[REDACTED-SECRET]\n[REDACTED-SECRET]\nvault login [REDACTED-SECRET]\n"
+         "$ vault login -no-print [REDACTED-SECRET]"},
+        {"shapes one character off, glued to other words, a vault login without a token",
+         "AKIAIOSFODNN7EXAMPL\nXAKIAIOSFODNN7EXAMPLE\nSG.AbCd.WxYz\nglrt-short\nxglrt-AbCdEfGhIjKlMnOpQrSt\n"
+         "dop_v1_1a2b\nhvs.short\nvault login -method=userpass username=ali\nvault login "
+         "failed\nvs.AbCdEfGhIjKlMnOpQrStUvWx",
+         "AKIAIOSFODNN7EXAMPL\nXAKIAIOSFODNN7EXAMPLE\nSG.AbCd.WxYz\nglrt-short\nxglrt-AbCdEfGhIjKlMnOpQrSt\n"
+         "dop_v1_1a2b\nhvs.short\nvault login -method=userpass username=ali\nvault login "
+         "failed\nvs.AbCdEfGhIjKlMnOpQrStUvWx"},
+        {"a webhook's token in its path on any host, an authorization code in a callback",
+         "POST https://alarm.hastane.local/hooks/9QwErTyUiOpAsDfGhJkLzXcV\n"
+         "https://chat.hastane.local:8065/hooks/6Gx7bQpL2mTz/aZ9yX8wV7uT6sR5qP4oN3mL2kJ1?x=1\n"
+         "/callback?code=4/0AbCdEfGhIjKlMnOpQrStUvWxYz123456&state=xyz\nLocation: "
+         "https://h/cb?code=SplxlOBeZQQYbYS6WxSbIA",
+         "POST https://alarm.hastane.local/hooks/[REDACTED-SECRET]\n"
+         "https://chat.hastane.local:8065/hooks/[REDACTED-SECRET]?x=1\n"
+         "/callback?code=[REDACTED-SECRET]&state=xyz\nLocation: https://h/cb?code=[REDACTED-SECRET]"},
+        {"paths and codes that hold no token",
+         "https://docs.hastane.local/hooks/intro.html\ngit hooks path: .git/hooks/pre-commit\n"
+         "POST /api/hooks/status 200\nhttps://lis.hastane.local/hooks/lab-sonuc\n"
+         "FHIR: GET /Observation?patient=123&code=http://loinc.org|2345-7\n?code=J18.9&x=1\nexit code=1",
+         "https://docs.hastane.local/hooks/intro.html\ngit hooks path: .git/hooks/pre-commit\n"
+         "POST /api/hooks/status 200\nhttps://lis.hastane.local/hooks/lab-sonuc\n"
+         "FHIR: GET /Observation?patient=123&code=http://loinc.org|2345-7\n?code=J18.9&x=1\nexit code=1"},
+        {"a symmetric key's \"k\", after its \"kty\" or before it, in a key set",
+         "{\"kty\":\"oct\",\"kid\":\"hbys-hs256\",\"k\":\"GawgguFyGrWKav7AX4VK2806\"}\n"
+         "{\"keys\":[{\"k\" : \"AyM1SysPpbyDfgZ\", \"use\":\"enc\", \"kty\": \"oct\"}]}",
+         "{\"kty\":\"oct\",\"kid\":\"hbys-hs256\",\"k\":\"[REDACTED-SECRET]\"}\n"
+         "{\"keys\":[{\"k\" : \"[REDACTED-SECRET]\", \"use\":\"enc\", \"kty\": \"oct\"}]}"},
+        {"other keys' members, a \"k\" in another object",
+         "{\"kty\":\"EC\",\"crv\":\"P-256\",\"k\":\"f83OJ3D2xF1Bg8vub9tLe1g\"}\n"
+         "{\"kty\":\"oct\",\"kid\":\"a\"}, {\"k\":\"Ab12Cd34\"}\n{\"k\":\"Ab12Cd34\"}, {\"kty\":\"oct\"}",
+         "{\"kty\":\"EC\",\"crv\":\"P-256\",\"k\":\"f83OJ3D2xF1Bg8vub9tLe1g\"}\n"
+         "{\"kty\":\"oct\",\"kid\":\"a\"}, {\"k\":\"Ab12Cd34\"}\n{\"k\":\"Ab12Cd34\"}, {\"kty\":\"oct\"}"},
+    };
+    expect_scrubbed(cases);
+}
+
 // JSON inside a JSON string (a request body logged as text): the quotes around the key word and the value are
 // escaped, once or at every level of nesting; the escaping backslashes stay, the value goes whole.
 TEST(ScrubPii, SecretsBehindEscapedQuotes) {

@@ -212,6 +212,41 @@
 //      or token in either ASCII case (installer_property_values): (?<keep>PROPERTY CHANGE: (?:Adding|Modifying|
 //      Deleting) NAME property\. Its (?:current )?value is ')[^'\r\n]++, then (?<keep>PROPERTY CHANGE: Modifying
 //      NAME property\. Its current value is '[^'\r\n]*+'\. Its new value: ')[^'\r\n]++ -> keep, [REDACTED-SECRET]
+//   UP. a user's name and a password joined by ":" or "%" where something marks the pair a credential, after the
+//      other forms tools print, one after the other. USER is (?:[A-Za-z0-9_.-]++\\{1,2})?+[A-Za-z0-9_.-]++ (a domain
+//      before it or not); PW a run of PC++, PC printable ASCII but " ' , ; } \ and ":", that looks_like_a_password,
+//      neither ":" nor a character beyond ASCII after it ("10:15:02", "mongo01:27017" and "Mysql2::Error:" are none):
+//      (?<keep>(?<![^ \t\r\n])(?:-U|--user|--authenticate)(?:=|[ \t]++)["']?+USER[:%])PW (option_pair_passwords:
+//      "net ads join -U Administrator%x", "wbinfo --authenticate=HST\u%x");
+//      (?<keep>(?<![^\r\n])[ \t]*+(?:[^ \t\r\n]*/)?check_[A-Za-z0-9_]++(?=[ \t])[^\r\n]*?[ \t]-a[ \t]++["']?+USER:)PW
+//      (check_pair_passwords, a monitoring check's "-a u:x");
+//      (?<keep>(?<![A-Za-z0-9_])(?:login|creds|credentials|kimlik[ \t]++bilgileri)(?![A-Za-z0-9_])(?:[ \t]*+:)?+
+//      (?:[ \t]++[A-Za-z]++(?=[ \t])){0,2}+[ \t]++["']?+USER:)PW, the words in either ASCII case
+//      (labelled_pair_passwords: "login: lab1:x", "Default creds are root:x");
+//      (?<keep>(?<![^\r\n])[ \t]*+(?:\[H\]|H)(?::[0-9]++)?+[ \t]++[A-Za-z0-9._+-]++@H:)PW(?=[ \t]*+EOL), H
+//      [A-Za-z0-9.-]++ (relay_map_passwords, a mail relay's map: "[smtp.h]:587 a@h:x");
+//      (?<keep>(?<![A-Za-z0-9_])(?:GetBytes|b64encode|btoa|base64_encode|encodeToString|Buffer\.from)\([ \t]*+[bu]?+
+//      ["']USER:)PW (encoded_basic_passwords, a Basic credential being encoded);
+//      (?<keep>://[A-Za-z0-9_.-]++;[A-Za-z0-9_.-]++:)[PC but @]++(?=@) (domain_url_passwords: "smb://HST;u:x@h");
+//      (?<keep>(?<![A-Za-z0-9])A[KS]IA[0-9A-Z]{16}:)[A-Za-z0-9/+]{40}(?![A-Za-z0-9/+=]) (access_key_pair_secrets);
+//      by place, CMD where a command's name may start as for C, VALUE (?<pq>["'])?+ then after a quote
+//      (?=[^\r\n"'-])[^\r\n"']++, else (?=[^ \t\r\n"'-])[^ \t\r\n"']++: (?<keep>CMD composer(?:\.phar)?+[ \t]++config
+//      (?:[ \t]++-[^ \t\r\n]*+)*+[ \t]++http-basic\.[^ \t\r\n]++[ \t]++[^ \t\r\n]++[ \t]++VALUE's quote)VALUE
+//      (composer_auth_passwords), (?<keep>CMD mc[ \t]++(?:alias[ \t]++set|config[ \t]++host[ \t]++add)(?:[ \t]++
+//      [^ \t\r\n]++){3}[ \t]++VALUE's quote)VALUE (mc_alias_secrets)                 -> keep, [REDACTED-SECRET]
+//   VT. vendors' tokens by their published shapes and places, after UP, one after the other, T [A-Za-z0-9_-]:
+//      (?<![A-Za-z0-9])A[KS]IA[0-9A-Z]{16}(?![A-Za-z0-9]) (access_key_ids); (?<![A-Za-z0-9_.-])SG\.T{22}\.T{43}(?!T)
+//      (mail_service_keys); (?<!T)gl(?:pat|rt|dt|ptt|cbt)-T{20,}+ (code_host_tokens); (?<![A-Za-z0-9_])do[opr]_v1_
+//      [0-9a-f]{64}(?![A-Za-z0-9_]) (cloud_tokens); (?<![A-Za-z0-9_.-])hv[sbr]\.T{24,}+ (vault_tokens)
+//                                                                                  -> [REDACTED-SECRET]
+//      (?<keep>CMD vault[ \t]++login(?:[ \t]++-[^ \t\r\n]++)*+[ \t]++(?:token=)?+)[sbr]\.T{20,}+, CMD as for UP
+//      (vault_login_tokens); (?<keep>(?<=://)[A-Za-z0-9.-]++(?::[0-9]++)?+/hooks/)(?=[A-Za-z0-9_/-]{16})
+//      (?=[A-Za-z0-9_/-]*?[0-9])(?=[A-Za-z0-9_/-]*?[A-Za-z])[A-Za-z0-9_/-]++ (hooks_path_tokens);
+//      (?<keep>[?&]code=)(?=C{16})(?=C*?[0-9])(?=C*?[A-Za-z])C++(?=[&# \t\r\n"'<>]|(?![\s\S])), C
+//      [A-Za-z0-9%/._~+!*$-] (query_authorization_codes); a symmetric JSON Web Key's "k",
+//      (?<keep>\{[^{}]*?"kty"[ \t]*+:[ \t]*+"oct"[^{}]*?"k"[ \t]*+:[ \t]*+")[^"\r\n]++, then (?<keep>\{[^{}]*?"k"
+//      [ \t]*+:[ \t]*+")[^"\r\n]++(?="[^{}]*?"kty"[ \t]*+:[ \t]*+"oct") (symmetric_jwk_keys)
+//                                                                                  -> keep, [REDACTED-SECRET]
 //   Then a password a clinician writes in a sentence, W its shape (looks_like_a_password: six or more of
 //   [^\s"',;}\\], a digit and a letter, a small letter before a capital, or one of _#$@!%*&+=? between letters or
 //   digits; not opening with one of ([<{, no date or time, error's code "ORA-01017" or version "v2.1.0"):
@@ -6461,6 +6496,625 @@ bool worded_snmp_communities(std::string_view text, std::string& out) {
     return masked_values(text, values, out);
 }
 
+// ---- Rules UP: a user's name and a password joined by ":" or "%", where something marks the pair a credential
+
+// A character of a password in a pair: printable ASCII but quotes, ",", ";", "}", "\\" and ":".
+bool pair_password_byte(char c) {
+    return c > ' ' && c < 0x7F && std::string_view("\"',;}\\:").find(c) == std::string_view::npos;
+}
+
+// The end of a pair's password at `pos` (a run of pair_password_byte that looks_like_a_password, neither ":" nor a
+// character beyond ASCII after it), or npos.
+std::size_t pair_password_end(std::string_view text, std::size_t pos) {
+    std::size_t end = pos;
+    while (end < text.size() && pair_password_byte(text[end])) ++end;
+    if (end == pos || (end < text.size() && (text[end] == ':' || static_cast<unsigned char>(text[end]) >= 0x80))) {
+        return std::string_view::npos;
+    }
+    return looks_like_a_password(text, pos, end) ? end : std::string_view::npos;
+}
+
+// The end of a pair's user at `pos`: a run of [A-Za-z0-9_.-], after a domain's run and one or two "\\" or not; npos
+// when there is none.
+std::size_t pair_user_end(std::string_view text, std::size_t pos) {
+    const auto run_end = [&](std::size_t at) {
+        while (at < text.size() && (is_identifier_byte(text[at]) || text[at] == '.' || text[at] == '-')) ++at;
+        return at;
+    };
+    std::size_t end = run_end(pos);
+    if (end == pos) return std::string_view::npos;
+    if (end < text.size() && text[end] == '\\') {
+        const std::size_t user = end + (end + 1 < text.size() && text[end + 1] == '\\' ? 2 : 1);
+        end = run_end(user);
+        if (end == user) return std::string_view::npos;
+    }
+    return end;
+}
+
+// The password of the pair at `pos` (an opening quote or not, the user, one of `marks`, the password), or none.
+std::optional<std::pair<std::size_t, std::size_t>> pair_password_at(std::string_view text, std::size_t pos,
+                                                                    std::string_view marks) {
+    if (pos < text.size() && (text[pos] == '"' || text[pos] == '\'')) ++pos;
+    const std::size_t user_end = pair_user_end(text, pos);
+    if (user_end == std::string_view::npos || user_end == text.size() ||
+        marks.find(text[user_end]) == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::size_t end = pair_password_end(text, user_end + 1);
+    if (end == std::string_view::npos) return std::nullopt;
+    return std::pair{user_end + 1, end};
+}
+
+// UP1: after an option that takes a user and a password, "-U", "--user" or "--authenticate" (after a blank or a line's
+// start, then "=" or blanks): "net ads join -U Administrator%x", "wbinfo --authenticate=HST\\u%x".
+bool option_pair_passwords(std::string_view text, std::string& out) {
+    if (text.find("-U") == std::string_view::npos && text.find("--") == std::string_view::npos) return false;
+    ValueSpans values;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] != '-' || (at > 0 && !is_blank(text[at - 1]) && !is_line_break(text[at - 1]))) continue;
+        std::size_t pos = at;
+        for (std::string_view option : {"-U", "--user", "--authenticate"}) {
+            if (text.substr(at).starts_with(option)) pos = at + option.size();
+        }
+        if (pos == at || pos == text.size()) continue;
+        if (text[pos] == '=') {
+            ++pos;
+        } else {
+            const std::size_t after = blanks_end(text, pos);
+            if (after == pos) continue;
+            pos = after;
+        }
+        const auto password = pair_password_at(text, pos, ":%");
+        if (!password) continue;
+        values.push_back(*password);
+        at = password->second - 1;
+    }
+    return masked_values(text, values, out);
+}
+
+// UP2: after a monitoring check's "-a" (a line starting, after blanks, with its program, "check_" and a name, after a
+// path or not): "check_http -H lis -a \"monitor:x\"". The first such pair of the line.
+bool check_pair_passwords(std::string_view text, std::string& out) {
+    if (text.find("check_") == std::string_view::npos) return false;
+    ValueSpans values;
+    for_each_line(text, [&](std::string_view line, std::size_t offset) {
+        const std::size_t program = blanks_end(line, 0);
+        const std::size_t program_end = non_blanks_end(line, program);
+        const std::size_t slash = line.substr(program, program_end - program).rfind('/');
+        const std::size_t name = slash == std::string_view::npos ? program : program + slash + 1;
+        if (program_end == line.size() || !line.substr(name).starts_with("check_") || program_end == name + 6 ||
+            !std::all_of(line.begin() + static_cast<std::ptrdiff_t>(name + 6),
+                         line.begin() + static_cast<std::ptrdiff_t>(program_end), is_identifier_byte)) {
+            return;
+        }
+        for (std::size_t at = program_end; at + 3 < line.size(); ++at) {
+            if (!is_blank(line[at]) || line[at + 1] != '-' || line[at + 2] != 'a' || !is_blank(line[at + 3])) continue;
+            const auto password = pair_password_at(line, blanks_end(line, at + 3), ":");
+            if (!password) continue;
+            values.emplace_back(offset + password->first, offset + password->second);
+            return;
+        }
+    });
+    return masked_values(text, values, out);
+}
+
+// UP3: after a label naming credentials, "login", "creds", "credentials" or "kimlik bilgileri" (in either ASCII case,
+// whole words), a ":" after blanks or not, at most two words of letters, blanks: "login: lab1:x", "Default creds are
+// root:x", "Kimlik bilgileri: dr.kaya:x".
+bool labelled_pair_passwords(std::string_view text, std::string& out) {
+    if (!holds_ascii_caseless(text, "login") && !holds_ascii_caseless(text, "cred") &&
+        !holds_ascii_caseless(text, "bilgileri")) {
+        return false;
+    }
+    const auto label_end = [&](std::size_t at) {
+        for (std::string_view label : {"login", "creds", "credentials"}) {
+            if (equals_ascii_caseless(text, at, label)) return at + label.size();
+        }
+        if (equals_ascii_caseless(text, at, "kimlik")) {
+            const std::size_t second = blanks_end(text, at + 6);
+            if (second > at + 6 && equals_ascii_caseless(text, second, "bilgileri")) return second + 9;
+        }
+        return std::string_view::npos;
+    };
+    ValueSpans values;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (at > 0 && is_identifier_byte(text[at - 1])) continue;
+        std::size_t pos = label_end(at);
+        if (pos == std::string_view::npos || (pos < text.size() && is_identifier_byte(text[pos]))) continue;
+        if (const std::size_t colon = blanks_end(text, pos); colon < text.size() && text[colon] == ':') pos = colon + 1;
+        for (int word = 0; word < 2; ++word) {
+            const std::size_t start = blanks_end(text, pos);
+            std::size_t end = start;
+            while (end < text.size() && is_ascii_letter(text[end])) ++end;
+            if (start == pos || end == start || end == text.size() || !is_blank(text[end])) break;
+            pos = end;
+        }
+        const std::size_t pair = blanks_end(text, pos);
+        if (pair == pos) continue;
+        const auto password = pair_password_at(text, pair, ":");
+        if (!password) continue;
+        values.push_back(*password);
+        at = password->second - 1;
+    }
+    return masked_values(text, values, out);
+}
+
+// UP4: a mail relay's password map line, a host (in brackets or not, a port after it or not), blanks, an e-mail
+// address, ":" and the password alone to the line's end: "[smtp.hst.gov.tr]:587 bildirim@hst.gov.tr:x".
+bool relay_map_passwords(std::string_view text, std::string& out) {
+    if (text.find('@') == std::string_view::npos) return false;
+    const auto host_end = [&](std::string_view line, std::size_t at) {
+        while (at < line.size() &&
+               (is_ascii_letter(line[at]) || is_ascii_digit(line[at]) || line[at] == '.' || line[at] == '-')) {
+            ++at;
+        }
+        return at;
+    };
+    ValueSpans values;
+    for_each_line(text, [&](std::string_view line, std::size_t offset) {
+        std::size_t pos = blanks_end(line, 0);
+        if (pos < line.size() && line[pos] == '[') {
+            const std::size_t end = host_end(line, pos + 1);
+            if (end == pos + 1 || end == line.size() || line[end] != ']') return;
+            pos = end + 1;
+        } else {
+            const std::size_t end = host_end(line, pos);
+            if (end == pos) return;
+            pos = end;
+        }
+        if (pos + 1 < line.size() && line[pos] == ':' && is_ascii_digit(line[pos + 1])) {
+            ++pos;
+            while (pos < line.size() && is_ascii_digit(line[pos])) ++pos;
+        }
+        const std::size_t local = blanks_end(line, pos);
+        if (local == pos) return;
+        std::size_t at = local;
+        while (at < line.size() &&
+               (is_identifier_byte(line[at]) || line[at] == '.' || line[at] == '+' || line[at] == '-')) {
+            ++at;
+        }
+        if (at == local || at == line.size() || line[at] != '@') return;
+        const std::size_t mail_host_end = host_end(line, at + 1);
+        if (mail_host_end == at + 1 || mail_host_end == line.size() || line[mail_host_end] != ':') return;
+        const std::size_t end = pair_password_end(line, mail_host_end + 1);
+        if (end == std::string_view::npos || blanks_end(line, end) != line.size()) return;
+        values.emplace_back(offset + mail_host_end + 1, offset + end);
+    });
+    return masked_values(text, values, out);
+}
+
+// UP5: a Basic credential being encoded, the quoted pair given to GetBytes, b64encode, btoa, base64_encode,
+// encodeToString or Buffer.from (after no [A-Za-z0-9_], "(" and blanks, Python's "b" or "u" or not):
+// "ASCII.GetBytes(\"svc_lab:x\")".
+bool encoded_basic_passwords(std::string_view text, std::string& out) {
+    if (text.find('(') == std::string_view::npos) return false;
+    ValueSpans values;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (at > 0 && is_identifier_byte(text[at - 1])) continue;
+        std::size_t pos = at;
+        for (std::string_view name :
+             {"GetBytes(", "b64encode(", "btoa(", "base64_encode(", "encodeToString(", "Buffer.from("}) {
+            if (text.substr(at).starts_with(name)) pos = at + name.size();
+        }
+        if (pos == at) continue;
+        pos = blanks_end(text, pos);
+        if (pos < text.size() && (text[pos] == 'b' || text[pos] == 'u')) ++pos;
+        if (pos == text.size() || (text[pos] != '"' && text[pos] != '\'')) continue;
+        const auto password = pair_password_at(text, pos + 1, ":");
+        if (!password) continue;
+        values.push_back(*password);
+        at = password->second - 1;
+    }
+    return masked_values(text, values, out);
+}
+
+// UP6: a URL's password after a user given with its domain, "://DOMAIN;USER:" (each a run of [A-Za-z0-9_.-]), up to
+// "@" (printable ASCII but quotes , ; } "\\" ":" and "@" between): "smb://HST;rapor:x@10.0.0.21/rapor$".
+bool domain_url_passwords(std::string_view text, std::string& out) {
+    if (text.find("://") == std::string_view::npos) return false;
+    const auto name_end = [&](std::size_t at) {
+        while (at < text.size() && (is_identifier_byte(text[at]) || text[at] == '.' || text[at] == '-')) ++at;
+        return at;
+    };
+    ValueSpans values;
+    for (std::size_t at = 0; (at = text.find("://", at)) != std::string_view::npos; at += 3) {
+        const std::size_t domain_end = name_end(at + 3);
+        if (domain_end == at + 3 || domain_end == text.size() || text[domain_end] != ';') continue;
+        const std::size_t user_end = name_end(domain_end + 1);
+        if (user_end == domain_end + 1 || user_end == text.size() || text[user_end] != ':') continue;
+        std::size_t end = user_end + 1;
+        while (end < text.size() && pair_password_byte(text[end]) && text[end] != '@') ++end;
+        if (end == user_end + 1 || end == text.size() || text[end] != '@') continue;
+        values.emplace_back(user_end + 1, end);
+        at = end - 2;
+    }
+    return masked_values(text, values, out);
+}
+
+// UP7: a cloud access key's id and its secret, "AKIA" or "ASIA" and sixteen of [0-9A-Z] (after no [A-Za-z0-9]), ":",
+// then forty of [A-Za-z0-9/+] (none of them nor "=" after): the secret.
+bool access_key_pair_secrets(std::string_view text, std::string& out) {
+    if (text.find("IA") == std::string_view::npos) return false;
+    const auto secret_byte = [](char c) { return is_ascii_letter(c) || is_ascii_digit(c) || c == '/' || c == '+'; };
+    ValueSpans values;
+    for (std::size_t at = 0; at + 61 <= text.size(); ++at) {
+        if ((at > 0 && (is_ascii_letter(text[at - 1]) || is_ascii_digit(text[at - 1]))) || text[at] != 'A' ||
+            (text[at + 1] != 'K' && text[at + 1] != 'S') || text.substr(at + 2, 2) != "IA" || text[at + 20] != ':') {
+            continue;
+        }
+        const std::string_view id = text.substr(at + 4, 16);
+        const std::string_view secret = text.substr(at + 21, 40);
+        if (!std::ranges::all_of(id, [](char c) { return is_ascii_digit(c) || (c >= 'A' && c <= 'Z'); }) ||
+            !std::ranges::all_of(secret, secret_byte) ||
+            (at + 61 < text.size() && (secret_byte(text[at + 61]) || text[at + 61] == '='))) {
+            continue;
+        }
+        values.emplace_back(at + 21, at + 61);
+        at += 60;
+    }
+    return masked_values(text, values, out);
+}
+
+// UP8: a password by its place on a command line, where a command's name may start (as for C): "composer config
+// http-basic.HOST USER PASS" ("composer.phar" too, options after config) or, with `mc`, "mc alias set NAME URL ID
+// SECRET" ("mc config host add" too); the value not starting with "-": after a quote to a quote, else a word.
+bool placed_pair_passwords(std::string_view text, std::string& out, bool mc) {
+    const bool composer = !mc;
+    if (text.find(mc ? "mc" : "composer") == std::string_view::npos) return false;
+    // (blanks and a word at `pos`: where the word ends, or npos)
+    const auto word_after_blanks = [&](std::size_t pos, std::string_view word = {}) {
+        const std::size_t start = blanks_end(text, pos);
+        if (start == pos || start == text.size() || is_line_break(text[start])) return std::string_view::npos;
+        if (!word.empty()) {
+            const std::size_t end = start + word.size();
+            return text.substr(start, word.size()) == word &&
+                           (end == text.size() || is_blank(text[end]) || is_line_break(text[end]))
+                       ? end
+                       : std::string_view::npos;
+        }
+        std::size_t end = start;
+        while (end < text.size() && !is_blank(text[end]) && !is_line_break(text[end])) ++end;
+        return end;
+    };
+    const auto value_at = [&](std::size_t pos) -> std::optional<std::pair<std::size_t, std::size_t>> {
+        std::size_t start = blanks_end(text, pos);
+        if (start == pos) return std::nullopt;
+        const bool quoted = start < text.size() && (text[start] == '"' || text[start] == '\'');
+        if (quoted) ++start;
+        std::size_t end = start;
+        while (end < text.size() && (quoted || !is_blank(text[end])) && !is_line_break(text[end]) && text[end] != '"' &&
+               text[end] != '\'') {
+            ++end;
+        }
+        if (end == start || text[start] == '-') return std::nullopt;
+        return std::pair{start, end};
+    };
+    const auto command_at = [&](std::size_t at) {
+        return at == 0 || is_blank(text[at - 1]) || is_line_break(text[at - 1]) || opens_command(text[at - 1]);
+    };
+    ValueSpans values;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (!command_at(at)) continue;
+        std::size_t pos = std::string_view::npos;
+        if (composer && text.substr(at).starts_with("composer")) {
+            pos = at + 8;
+            if (text.substr(pos).starts_with(".phar")) pos += 5;
+            pos = word_after_blanks(pos, "config");
+            while (pos != std::string_view::npos) {
+                const std::size_t option = blanks_end(text, pos);
+                if (option == pos || option == text.size() || text[option] != '-') break;
+                pos = word_after_blanks(pos);
+            }
+            if (pos != std::string_view::npos) {
+                const std::size_t host = blanks_end(text, pos);
+                pos = host > pos && text.substr(host).starts_with("http-basic.") ? word_after_blanks(pos)
+                                                                                 : std::string_view::npos;
+                if (pos == host + 11) pos = std::string_view::npos;
+            }
+            if (pos != std::string_view::npos) pos = word_after_blanks(pos);
+        } else if (mc && text.substr(at).starts_with("mc")) {
+            pos = at + 2;
+            if (const std::size_t alias = word_after_blanks(pos, "alias"); alias != std::string_view::npos) {
+                pos = word_after_blanks(alias, "set");
+            } else if (const std::size_t config = word_after_blanks(pos, "config"); config != std::string_view::npos) {
+                pos = word_after_blanks(config, "host");
+                if (pos != std::string_view::npos) pos = word_after_blanks(pos, "add");
+            } else {
+                pos = std::string_view::npos;
+            }
+            for (int word = 0; word < 3 && pos != std::string_view::npos; ++word) pos = word_after_blanks(pos);
+        }
+        if (pos == std::string_view::npos) continue;
+        const auto value = value_at(pos);
+        if (!value) continue;
+        values.push_back(*value);
+        at = value->second - 1;
+    }
+    return masked_values(text, values, out);
+}
+bool composer_auth_passwords(std::string_view text, std::string& out) {
+    return placed_pair_passwords(text, out, false);
+}
+bool mc_alias_secrets(std::string_view text, std::string& out) { return placed_pair_passwords(text, out, true); }
+
+// ---- Rules VT: vendors' tokens by their published shapes, a webhook's and an authorization code's place
+
+// The spans [at, end) `match(at)` gives (npos for none) at each place of `text`, each search going on after the last.
+template <class Match>
+ValueSpans shaped_spans(std::string_view text, Match match) {
+    ValueSpans values;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const std::size_t end = match(at);
+        if (end == std::string_view::npos) continue;
+        values.emplace_back(at, end);
+        at = end - 1;
+    }
+    return values;
+}
+
+bool is_alnum_byte(char c) { return is_ascii_letter(c) || is_ascii_digit(c); }
+bool is_token_byte(char c) { return is_identifier_byte(c) || c == '-'; }
+
+// The end of the run of bytes `pred` takes at `at`.
+template <class Pred>
+std::size_t run_end(std::string_view text, std::size_t at, Pred pred) {
+    while (at < text.size() && pred(text[at])) ++at;
+    return at;
+}
+
+// VT1: a cloud access key's id alone, "AKIA" or "ASIA" and sixteen of [0-9A-Z], no [A-Za-z0-9] on either side.
+bool access_key_ids(std::string_view text, std::string& out) {
+    if (text.find("IA") == std::string_view::npos) return false;
+    return masked_values(
+        text,
+        shaped_spans(text,
+                     [&](std::size_t at) {
+                         if (at + 20 > text.size() || (at > 0 && is_alnum_byte(text[at - 1])) || text[at] != 'A' ||
+                             (text[at + 1] != 'K' && text[at + 1] != 'S') || text.substr(at + 2, 2) != "IA" ||
+                             (at + 20 < text.size() && is_alnum_byte(text[at + 20])) ||
+                             !std::ranges::all_of(text.substr(at + 4, 16),
+                                                  [](char c) { return is_ascii_digit(c) || (c >= 'A' && c <= 'Z'); })) {
+                             return std::string_view::npos;
+                         }
+                         return at + 20;
+                     }),
+        out);
+}
+
+// VT2: a mail service's key, "SG.", twenty-two of [A-Za-z0-9_-], ".", forty-three of them (after no [A-Za-z0-9_.-],
+// none of [A-Za-z0-9_-] after).
+bool mail_service_keys(std::string_view text, std::string& out) {
+    if (text.find("SG.") == std::string_view::npos) return false;
+    return masked_values(text,
+                         shaped_spans(text,
+                                      [&](std::size_t at) {
+                                          if (at + 69 > text.size() || text.substr(at, 3) != "SG." ||
+                                              (at > 0 && (is_token_byte(text[at - 1]) || text[at - 1] == '.')) ||
+                                              run_end(text, at + 3, is_token_byte) < at + 25 || text[at + 25] != '.' ||
+                                              run_end(text, at + 26, is_token_byte) != at + 69) {
+                                              return std::string_view::npos;
+                                          }
+                                          return at + 69;
+                                      }),
+                         out);
+}
+
+// VT3: a code host's tokens, "glpat-", "glrt-", "gldt-", "glptt-" or "glcbt-" and twenty or more of [A-Za-z0-9_-]
+// (after no [A-Za-z0-9_-]).
+bool code_host_tokens(std::string_view text, std::string& out) {
+    if (text.find("gl") == std::string_view::npos) return false;
+    return masked_values(
+        text,
+        shaped_spans(text,
+                     [&](std::size_t at) {
+                         if (at > 0 && is_token_byte(text[at - 1])) return std::string_view::npos;
+                         for (std::string_view prefix : {"glpat-", "glrt-", "gldt-", "glptt-", "glcbt-"}) {
+                             if (!text.substr(at).starts_with(prefix)) continue;
+                             const std::size_t end = run_end(text, at + prefix.size(), is_token_byte);
+                             return end - (at + prefix.size()) >= 20 ? end : std::string_view::npos;
+                         }
+                         return std::string_view::npos;
+                     }),
+        out);
+}
+
+// VT4: a cloud's tokens, "dop_v1_", "doo_v1_" or "dor_v1_" and sixty-four small hex digits (no [A-Za-z0-9_] on
+// either side).
+bool cloud_tokens(std::string_view text, std::string& out) {
+    if (text.find("_v1_") == std::string_view::npos) return false;
+    const auto small_hex = [](char c) { return is_ascii_digit(c) || (c >= 'a' && c <= 'f'); };
+    return masked_values(text,
+                         shaped_spans(text,
+                                      [&](std::size_t at) {
+                                          if (at + 71 > text.size() || (at > 0 && is_identifier_byte(text[at - 1])) ||
+                                              text.substr(at, 2) != "do" ||
+                                              (text[at + 2] != 'o' && text[at + 2] != 'p' && text[at + 2] != 'r') ||
+                                              text.substr(at + 3, 4) != "_v1_" ||
+                                              run_end(text, at + 7, small_hex) < at + 71 ||
+                                              (at + 71 < text.size() && is_identifier_byte(text[at + 71]))) {
+                                              return std::string_view::npos;
+                                          }
+                                          return at + 71;
+                                      }),
+                         out);
+}
+
+// VT5: a secrets vault's tokens, "hvs.", "hvb." or "hvr." and twenty-four or more of [A-Za-z0-9_-] (after no
+// [A-Za-z0-9_.-]); then the one "vault login" is given where a command's name may start (as for C), past options and
+// "token=": "s.", "b." or "r." and twenty or more of [A-Za-z0-9_-].
+bool vault_tokens(std::string_view text, std::string& out) {
+    if (text.find("hv") == std::string_view::npos) return false;
+    return masked_values(text,
+                         shaped_spans(text,
+                                      [&](std::size_t at) {
+                                          if (at + 4 > text.size() ||
+                                              (at > 0 && (is_token_byte(text[at - 1]) || text[at - 1] == '.')) ||
+                                              text.substr(at, 2) != "hv" ||
+                                              (text[at + 2] != 's' && text[at + 2] != 'b' && text[at + 2] != 'r') ||
+                                              text[at + 3] != '.') {
+                                              return std::string_view::npos;
+                                          }
+                                          const std::size_t end = run_end(text, at + 4, is_token_byte);
+                                          return end - (at + 4) >= 24 ? end : std::string_view::npos;
+                                      }),
+                         out);
+}
+bool vault_login_tokens(std::string_view text, std::string& out) {
+    if (text.find("vault") == std::string_view::npos) return false;
+    const auto non_blank = [](char c) { return !is_blank(c) && c != '\r' && c != '\n'; };
+    ValueSpans values;
+    for (std::size_t at = 0; (at = text.find("vault", at)) != std::string_view::npos; ++at) {
+        if (at > 0 && !is_blank(text[at - 1]) && !is_line_break(text[at - 1]) && !opens_command(text[at - 1])) continue;
+        std::size_t pos = blanks_end(text, at + 5);
+        if (pos == at + 5 || !text.substr(pos).starts_with("login")) continue;
+        pos += 5;
+        for (;;) {
+            const std::size_t option = blanks_end(text, pos);
+            if (option == pos || option == text.size() || text[option] != '-') break;
+            const std::size_t end = run_end(text, option + 1, non_blank);
+            if (end == option + 1) break;
+            pos = end;
+        }
+        const std::size_t value_start = blanks_end(text, pos);
+        if (value_start == pos) continue;
+        std::size_t value = value_start;
+        if (text.substr(value).starts_with("token=")) value += 6;
+        if (value + 2 > text.size() || (text[value] != 's' && text[value] != 'b' && text[value] != 'r') ||
+            text[value + 1] != '.') {
+            continue;
+        }
+        const std::size_t end = run_end(text, value + 2, is_token_byte);
+        if (end - (value + 2) < 20) continue;
+        values.emplace_back(value, end);
+        at = end - 1;
+    }
+    return masked_values(text, values, out);
+}
+
+// VT6: a webhook's token in its "/hooks/" path right after a host (after "://", a port or not): the rest of the path,
+// a run of [A-Za-z0-9_/-] of sixteen or more holding a digit and a letter.
+bool hooks_path_tokens(std::string_view text, std::string& out) {
+    if (text.find("/hooks/") == std::string_view::npos) return false;
+    const auto host_byte = [](char c) { return is_alnum_byte(c) || c == '.' || c == '-'; };
+    const auto path_byte = [](char c) { return is_token_byte(c) || c == '/'; };
+    ValueSpans values;
+    for (std::size_t at = 0; (at = text.find("://", at)) != std::string_view::npos; at += 3) {
+        std::size_t pos = run_end(text, at + 3, host_byte);
+        if (pos == at + 3) continue;
+        if (pos + 1 < text.size() && text[pos] == ':' && is_ascii_digit(text[pos + 1])) {
+            pos = run_end(text, pos + 1, is_ascii_digit);
+        }
+        if (!text.substr(pos).starts_with("/hooks/")) continue;
+        const std::size_t token = pos + 7;
+        const std::size_t end = run_end(text, token, path_byte);
+        const std::string_view run = text.substr(token, end - token);
+        if (run.size() < 16 || !std::ranges::any_of(run, is_ascii_digit) ||
+            !std::ranges::any_of(run, is_ascii_letter)) {
+            continue;
+        }
+        values.emplace_back(token, end);
+        at = end - 3;
+    }
+    return masked_values(text, values, out);
+}
+
+// VT7: an authorization code in a query, after "?code=" or "&code=": a run of [A-Za-z0-9%/._~+!*$-] of sixteen or
+// more holding a digit and a letter, then the query's next parameter or fragment, a blank, a quote, a bracket or the
+// text's end.
+bool query_authorization_codes(std::string_view text, std::string& out) {
+    if (text.find("code=") == std::string_view::npos) return false;
+    const auto code_byte = [](char c) {
+        return is_alnum_byte(c) || std::string_view("%/._~+!*$-").find(c) != std::string_view::npos;
+    };
+    ValueSpans values;
+    for (std::size_t at = 0; (at = text.find("code=", at)) != std::string_view::npos; ++at) {
+        if (at == 0 || (text[at - 1] != '?' && text[at - 1] != '&')) continue;
+        const std::size_t value = at + 5;
+        const std::size_t end = run_end(text, value, code_byte);
+        const std::string_view run = text.substr(value, end - value);
+        if (run.size() < 16 || !std::ranges::any_of(run, is_ascii_digit) ||
+            !std::ranges::any_of(run, is_ascii_letter) ||
+            (end < text.size() && std::string_view("&# \t\r\n\"'<>").find(text[end]) == std::string_view::npos)) {
+            continue;
+        }
+        values.emplace_back(value, end);
+        at = end - 1;
+    }
+    return masked_values(text, values, out);
+}
+
+// VT8: a symmetric JSON Web Key's "k", its quoted value (to a quote or a line's end) in an object (no "{" or "}" up
+// to its name) whose "kty" is "oct": after the "kty" member, then (applied after) before it.
+bool symmetric_jwk_keys(std::string_view text, std::string& out, bool kty_first) {
+    if (text.find("\"oct\"") == std::string_view::npos) return false;
+    // (where `"NAME" : "` ends at `at`, blanks around the colon, or npos)
+    const auto member_at = [&](std::size_t at, std::string_view name) {
+        if (text.substr(at, name.size()) != name) return std::string_view::npos;
+        std::size_t pos = blanks_end(text, at + name.size());
+        if (pos == text.size() || text[pos] != ':') return std::string_view::npos;
+        pos = blanks_end(text, pos + 1);
+        return pos < text.size() && text[pos] == '"' ? pos + 1 : std::string_view::npos;
+    };
+    const auto oct_at = [&](std::size_t at) {
+        const std::size_t value = member_at(at, "\"kty\"");
+        return value != std::string_view::npos && text.substr(value, 4) == "oct\"" ? value + 4 : std::string_view::npos;
+    };
+    const auto value_end = [&](std::size_t at) {
+        return run_end(text, at, [](char c) { return c != '"' && c != '\r' && c != '\n'; });
+    };
+    const auto brace = [&](std::size_t at) { return std::min(text.find_first_of("{}", at), text.size()); };
+    // (the last place before `stop` and after the brace before it where a "kty" member giving "oct" starts, or npos;
+    // each stretch between braces read once)
+    std::size_t cached_stop = std::string_view::npos, cached_oct = std::string_view::npos;
+    const auto last_oct_before = [&](std::size_t stop) {
+        if (stop == cached_stop) return cached_oct;
+        cached_stop = stop;
+        cached_oct = std::string_view::npos;
+        for (std::size_t at = stop; at > 0 && text[at - 1] != '{' && text[at - 1] != '}'; --at) {
+            if (oct_at(at - 1) != std::string_view::npos) {
+                cached_oct = at - 1;
+                break;
+            }
+        }
+        return cached_oct;
+    };
+    ValueSpans values;
+    for (std::size_t open = 0; (open = text.find('{', open)) != std::string_view::npos;) {
+        const std::size_t body_end = brace(open + 1);
+        std::size_t found = std::string_view::npos;
+        if (kty_first) {
+            std::size_t oct = std::string_view::npos;
+            for (std::size_t at = open + 1; at < body_end && oct == std::string_view::npos; ++at) oct = oct_at(at);
+            for (std::size_t at = oct; oct != std::string_view::npos && at < body_end; ++at) {
+                const std::size_t value = member_at(at, "\"k\"");
+                if (value == std::string_view::npos || value_end(value) == value) continue;
+                found = value;
+                break;
+            }
+        } else {
+            for (std::size_t at = open + 1; at < body_end && found == std::string_view::npos; ++at) {
+                const std::size_t value = member_at(at, "\"k\"");
+                if (value == std::string_view::npos) continue;
+                const std::size_t end = value_end(value);
+                if (end == value || end == text.size() || text[end] != '"') continue;
+                if (const std::size_t oct = last_oct_before(brace(end + 1));
+                    oct != std::string_view::npos && oct > end) {
+                    found = value;
+                }
+            }
+        }
+        if (found == std::string_view::npos) {
+            ++open;
+            continue;
+        }
+        values.emplace_back(found, value_end(found));
+        open = values.back().second;
+    }
+    return masked_values(text, values, out);
+}
+bool symmetric_jwk_keys_after(std::string_view text, std::string& out) { return symmetric_jwk_keys(text, out, true); }
+bool symmetric_jwk_keys_before(std::string_view text, std::string& out) { return symmetric_jwk_keys(text, out, false); }
+
 // Where the value of a settings line starts that begins (after blanks) with the words `first` and `second`, in either
 // ASCII case, each followed by blanks; npos when the line is not one, or nothing follows.
 std::size_t value_after_leading_words(std::string_view line, std::string_view first, std::string_view second) {
@@ -7333,10 +7987,35 @@ std::string scrub_pii(std::string_view text) {
     for (std::size_t i = 0; i < std::size(literal_rules); ++i) {
         if (literal_rules[i](text, without_literals[i])) text = without_literals[i];
     }
-    constexpr bool (*printed_form_rules[])(std::string_view, std::string&) = {
-        store_auth_commands,         ipsec_secret_lines,     router_community_lines, router_typed_secrets,
-        mail_transcript_credentials, firewall_psk_lines,     proxy_user_passwords,   sign_on_tickets,
-        installer_property_values,   worded_snmp_communities};
+    constexpr bool (*printed_form_rules[])(std::string_view, std::string&) = {store_auth_commands,
+                                                                              ipsec_secret_lines,
+                                                                              router_community_lines,
+                                                                              router_typed_secrets,
+                                                                              mail_transcript_credentials,
+                                                                              firewall_psk_lines,
+                                                                              proxy_user_passwords,
+                                                                              sign_on_tickets,
+                                                                              installer_property_values,
+                                                                              worded_snmp_communities,
+                                                                              option_pair_passwords,
+                                                                              check_pair_passwords,
+                                                                              labelled_pair_passwords,
+                                                                              relay_map_passwords,
+                                                                              encoded_basic_passwords,
+                                                                              domain_url_passwords,
+                                                                              access_key_pair_secrets,
+                                                                              composer_auth_passwords,
+                                                                              mc_alias_secrets,
+                                                                              access_key_ids,
+                                                                              mail_service_keys,
+                                                                              code_host_tokens,
+                                                                              cloud_tokens,
+                                                                              vault_tokens,
+                                                                              vault_login_tokens,
+                                                                              hooks_path_tokens,
+                                                                              query_authorization_codes,
+                                                                              symmetric_jwk_keys_after,
+                                                                              symmetric_jwk_keys_before};
     std::array<std::string, std::size(printed_form_rules)> without_printed_forms;
     for (std::size_t i = 0; i < std::size(printed_form_rules); ++i) {
         if (printed_form_rules[i](text, without_printed_forms[i])) text = without_printed_forms[i];
