@@ -1222,13 +1222,13 @@ const LineRule& line_rule() {
             R"(%[A-Za-z0-9_]+%)",                 //
             R"([^\n]+\.[a-z]{1,4})",              // a file's name
             R"([^@\n]+@(?![.\-])(?:[A-Za-z0-9\-]*+\.[A-Za-z0-9.\-]*+(?::[^\n]*)?|[A-Za-z0-9.\-]++::[^\n]*))",
-            R"((?=[^\-.\n]*[\-.])[A-Z0-9.\-]+)",                  // a code in capitals
-            R"((?:0[xX])?(?:[0-9a-f]+|[0-9A-F]+))",               // a hex run
-            R"([0-9]+[a-zçğıöşü]+)",                              // a number with a unit or an ending
-            R"((?:[A-Za-z]+|[0-9]+)(?:-(?:[A-Za-z]+|[0-9]+))+)",  // words joined by "-"
-            R"([A-Za-z_.]+)",                                     // an identifier without a digit
-            R"((?!_)(?=(?:[^_\n]*_){2})[a-z0-9_]+(?<!_))",        // one in three snake_case parts and more
-            R"([a-z]+[0-9]{1,2})",                                // a short user name
+            R"((?=[^\-.\n]*[\-.])[A-Z0-9.\-]+)",                                   // a code in capitals
+            R"((?:0[xX])?(?:[0-9a-f]+(?:-[0-9a-f]+)*|[0-9A-F]+(?:-[0-9A-F]+)*))",  // a hex run, a UUID
+            R"([0-9]+[a-zçğıöşü]+)",                                               // a number with a unit or an ending
+            R"((?:[A-Za-z]+|[0-9]+)(?:-(?:[A-Za-z]+|[0-9]+))+)",                   // words joined by "-"
+            R"([A-Za-z_.]+)",                                                      // an identifier without a digit
+            R"((?!_)(?=(?:[^_\n]*_){2})[a-z0-9_]+(?<!_))",  // one in three snake_case parts and more
+            R"([a-z]+[0-9]{1,2})",                          // a short user name
             R"((?i:md5|sha1|sha224|sha256|sha384|sha512|dword):[^\n]+)",
         });
         return LineRule{

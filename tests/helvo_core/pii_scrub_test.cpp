@@ -2097,6 +2097,7 @@ TEST(ScrubPii, PasswordsOnALineThatNamesOne) {
         "An account failed to log on. Failure Reason: Unknown user name or bad password. Status: 0xC000006D",
         "git log: 4f7a9c2 Fix token refresh",
         "key id: 7c1f0d8e, algorithm: RS256",
+        "Token validation failed for request 9b2e4c1a-7d3f-4e8a-b1c2-3d4e5f6a7b8c",
         "SSH host key fingerprint: SHA256:nThbg6kXUpJWGl7E1IGOCspRomTxdCARLviKw6E5SY8",
         // a number with a unit or an ending, a short user name, a snake_case identifier, a setting's value
         "Dr. şifresiyle girilmiş, Metformin 1000mg 2x1 yazılmış",

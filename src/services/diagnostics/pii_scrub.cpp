@@ -359,9 +359,9 @@
 //      "\"; after a setting's "=" or "->" its value alone, none after a name holding a key word; judged without its
 //      closing "=") that looks_like_a_password and names_no_secret keeps not: a name holding a key word and no other
 //      digit than a short number ending it ("password_hash", "password2"), a code call, a label, an option, a
-//      reference, a file's name, an address or a host's module, a code in capitals with "-" or ".", a hex run, a
-//      number with a unit or an ending, words joined by "-", an identifier without a digit or of three snake_case
-//      parts, a short user name ("hemsire2"), a hash after its label              -> [REDACTED-SECRET]
+//      reference, a file's name, an address or a host's module, a code in capitals with "-" or ".", a hex run or a
+//      UUID, a number with a unit or an ending, words joined by "-", an identifier without a digit or of three
+//      snake_case parts, a short user name ("hemsire2"), a hash after its label   -> [REDACTED-SECRET]
 //
 // Key words are compared on folded letters: ASCII case, and the Turkish letters written as their Latin look-alikes (İ I
 // ı to i, ş to s, ç to c, ğ to g, ö to o, ü to u; also the Kelvin sign and the long s, which case-blind engines take
@@ -7365,12 +7365,16 @@ bool names_no_secret(std::string_view word) {
         word.find_first_of("-.") != std::string_view::npos) {
         return true;
     }
-    // a hex run in one case, "0x" before it or not
+    // a hex run in one case, "0x" before it or not, or groups of one joined by "-" (a request's or a record's
+    // UUID: "9b2e4c1a-7d3f-4e8a-b1c2-3d4e5f6a7b8c")
     {
         const std::string_view hex = word.starts_with("0x") || word.starts_with("0X") ? word.substr(2) : word;
-        const auto small_hex = [&](char c) { return digit(c) || (c >= 'a' && c <= 'f'); };
-        const auto capital_hex = [&](char c) { return digit(c) || (c >= 'A' && c <= 'F'); };
-        if (!hex.empty() && (all(hex, small_hex) || all(hex, capital_hex))) return true;
+        const auto small_hex = [&](char c) { return digit(c) || (c >= 'a' && c <= 'f') || c == '-'; };
+        const auto capital_hex = [&](char c) { return digit(c) || (c >= 'A' && c <= 'F') || c == '-'; };
+        if (!hex.empty() && hex.front() != '-' && hex.back() != '-' && hex.find("--") == std::string_view::npos &&
+            (all(hex, small_hex) || all(hex, capital_hex))) {
+            return true;
+        }
     }
     // a number with a unit or a Turkish ending ("1000mg", "1998de")
     {
