@@ -1209,6 +1209,158 @@ const std::vector<Rule>& pii_redaction_rules() {
     return rules;
 }
 
+// The last step, line by line over the rules' output: on a line holding a key word (an English word of five letters
+// or more before no small letter, a Turkish one in a form before no letter or before a copula, a shorter one not
+// glued into a run of small letters or digits) and no "[REDACTED-SECRET]", each run between white space, quotes,
+// "`", ",", ";" and "}" (its closing dots left out; none holding "/" or "\"; its value alone after a setting's
+// "=" or "->", none after a name holding a key word; judged without its closing "=") that is shaped like a password
+// and none of the shapes that name no secret is masked.
+Regex compiled(const std::string& pattern) {
+    auto regex = Regex::compile(pattern);
+    if (!regex) {
+        fmt::print(stderr, "scrub rule does not compile: {}\n{}\n", regex.error().message, pattern);
+        std::abort();
+    }
+    return std::move(*regex);
+}
+
+struct LineRule {
+    Regex key_word, run, setting_name, numbered_key_name, no_secret, password;
+};
+
+const LineRule& line_rule() {
+    static const LineRule rule = [] {
+        std::vector<std::string> long_words;
+        for (std::string_view word : {"jsessionid",
+                                      "hazelcast.sessionid",
+                                      "hazelcastsessionid",
+                                      "sessionid",
+                                      "password",
+                                      "passwd",
+                                      "passphrase",
+                                      "passcode",
+                                      "requirepass",
+                                      "storepass",
+                                      "keypass",
+                                      "bindpw",
+                                      "rootpw",
+                                      "authtok",
+                                      "masterauth",
+                                      "session_id",
+                                      "signature",
+                                      "secret",
+                                      "token",
+                                      "passwords",
+                                      "passphrases",
+                                      "secrets",
+                                      "apikeys",
+                                      "api_keys",
+                                      "credentials",
+                                      "creds",
+                                      "apikey",
+                                      "api_key",
+                                      "api-key",
+                                      "passkey",
+                                      "privatekey",
+                                      "secretkey",
+                                      "accesskey",
+                                      "masterkey",
+                                      "cookie",
+                                      "authorization"}) {
+            long_words.push_back(word_pattern(word));
+        }
+        // (a Turkish word in one of its forms, no letter after it or a copula: "şifremdir", not "şifreli")
+        std::vector<std::string> turkish_words;
+        for (std::string_view word : {"sifre", "parola", "jeton", "belirtec", "sifreler", "parolalar", "jetonlar",
+                                      "belirtecler", "anahtar", "anahtari", "anahtarlar"}) {
+            turkish_words.push_back(word_pattern(word));
+        }
+        turkish_words.push_back(inflected_key_word_forms());
+        const std::string copula =
+            alternatives({word_pattern("dir"), word_pattern("dur"), word_pattern("tir"), word_pattern("tur")});
+        const std::string short_words =
+            alternatives({word_pattern("pass"), word_pattern("pwd"), word_pattern("pw"), word_pattern("sig"),
+                          word_pattern("auth"), word_pattern("key"), word_pattern("pin")});
+        const std::string key_word = alternatives(long_words) + R"((?!\p{Ll})|)" + alternatives(turkish_words) +
+                                     R"((?:(?![\p{Ll}\p{Lu}])|(?=)" + copula + R"((?![\p{Ll}\p{Lu}]))))" +
+                                     R"(|(?:(?<![\p{Ll}\d])|(?!\p{Ll}))(?:)" + short_words + R"()(?!\p{Ll}))";
+        std::vector<std::string> all_words = long_words;
+        all_words.insert(all_words.end(), turkish_words.begin(), turkish_words.end());
+        for (std::string_view word : {"pass", "pwd", "pw", "sig", "auth", "key", "pin"}) {
+            all_words.push_back(word_pattern(word));
+        }
+        const std::string no_secret = alternatives({
+            R"([^\n]*[/\\()][^\n]*)",             // a path, URL or unit; a code call
+            R"([^\n]*:)",                         // a label
+            R"(-[\-A-Za-z][^\n]*)",               // an option's name
+            R"((?:\$\{|\$\(|[^\n]*\{\{)[^\n]*)",  // a reference
+            R"(%[A-Za-z0-9_]+%)",                 //
+            R"([^\n]+\.[a-z]{1,4})",              // a file's name
+            R"([^@\n]+@(?![.\-])(?:[A-Za-z0-9\-]*+\.[A-Za-z0-9.\-]*+(?::[^\n]*)?|[A-Za-z0-9.\-]++::[^\n]*))",
+            R"((?=[^\-.\n]*[\-.])[A-Z0-9.\-]+)",                                   // a code in capitals
+            R"((?:0[xX])?(?:[0-9a-f]+(?:-[0-9a-f]+)*|[0-9A-F]+(?:-[0-9A-F]+)*))",  // a hex run, a UUID
+            R"([0-9]+[a-zçğıöşü]+)",                                               // a number with a unit or an ending
+            R"((?:[A-Za-z]+|[0-9]+)(?:-(?:[A-Za-z]+|[0-9]+))+)",                   // words joined by "-"
+            R"([A-Za-z_.]+)",                                                      // an identifier without a digit
+            R"((?!_)(?=(?:[^_\n]*_){2})[a-z0-9_]+(?<!_))",  // one in three snake_case parts and more
+            R"([a-z]+[0-9]{1,2})",                          // a short user name
+            R"((?i:md5|sha1|sha224|sha256|sha384|sha512|dword):[^\n]+)",
+        });
+        return LineRule{
+            compiled(key_word),
+            compiled(R"([^ \t\x0B\x0C"'`,;}\r\n]++)"),
+            compiled(R"(^((?:[^=\-]|-(?!>))*+)(?:->|=)[=>]*+(?=.))"),
+            compiled("^[^0-9]*?" + alternatives(all_words) + R"([_.\-]?[0-9]{1,2}$)"),
+            compiled("^" + no_secret + "$"),
+            compiled("^" + password_shape(".")),
+        };
+    }();
+    return rule;
+}
+
+std::string passwords_on_key_word_lines(const std::string& text) {
+    const LineRule& rule = line_rule();
+    const auto matches = [](const Regex& regex, std::string_view subject) {
+        auto found = regex.is_match(subject);
+        return found && *found;
+    };
+    std::string out;
+    for (std::size_t line_start = 0; line_start <= text.size();) {
+        std::size_t line_end = text.find_first_of("\r\n", line_start);
+        if (line_end == std::string::npos) line_end = text.size();
+        const std::string_view line = std::string_view(text).substr(line_start, line_end - line_start);
+        std::size_t copied = 0;
+        if (line.find("[REDACTED-SECRET]") == std::string_view::npos && matches(rule.key_word, line)) {
+            for (const RegexMatch& run : rule.run.find_all(line).value_or(std::vector<RegexMatch>{})) {
+                std::size_t start = run.start;
+                std::size_t end = run.end;
+                while (end > start && line[end - 1] == '.') --end;
+                const std::string_view whole = line.substr(start, end - start);
+                if (whole.find_first_of("/\\") != std::string_view::npos) continue;
+                if (auto setting = rule.setting_name.find(whole); setting && *setting) {
+                    if (matches(rule.key_word, *(*setting)->groups[1])) continue;
+                    start += (*setting)->end;
+                }
+                std::size_t judged_end = end;
+                while (judged_end > start && line[judged_end - 1] == '=') --judged_end;
+                const std::string_view word = line.substr(start, judged_end - start);
+                if (word.empty() || !matches(rule.password, word)) continue;
+                const bool key_name =
+                    matches(rule.key_word, word) && (word.find_first_of("0123456789") == std::string_view::npos ||
+                                                     matches(rule.numbered_key_name, word));
+                if (key_name || matches(rule.no_secret, word)) continue;
+                out.append(line.substr(copied, start - copied));
+                out += "[REDACTED-SECRET]";
+                copied = end;
+            }
+        }
+        out.append(line.substr(copied));
+        if (line_end < text.size()) out.push_back(text[line_end]);
+        line_start = line_end + 1;
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string scrub_pii_rule_by_rule(std::string_view text) {
@@ -1219,7 +1371,7 @@ std::string scrub_pii_rule_by_rule(std::string_view text) {
         if (!replaced) return std::string(scrub_failed_marker);
         current = std::move(*replaced);
     }
-    return current;
+    return passwords_on_key_word_lines(current);
 }
 
 }  // namespace helvo::services::reference

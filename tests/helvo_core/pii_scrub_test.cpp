@@ -1006,8 +1006,9 @@ TEST(ScrubPii, PasswordsInAClinicianSentence) {
         {"an error's code, a version, a short word",
          "şifre hatası ORA-01017 alındı; şifre modülü v2.1.0; şifre ekranında F5",
          "şifre hatası ORA-01017 alındı; şifre modülü v2.1.0; şifre ekranında F5"},
-        {"three words between, a line between", "şifre alanı boş kaldı Abc_1234\nşifre kısmına\nAbc_1234",
-         "şifre alanı boş kaldı Abc_1234\nşifre kısmına\nAbc_1234"},
+        {"three words between (a word shaped like a password on the line goes all the same), a line between",
+         "şifre alanı boş kaldı Abc_1234\nşifre kısmına\nAbc_1234",
+         "şifre alanı boş kaldı [REDACTED-SECRET]\nşifre kısmına\nAbc_1234"},
         {"words of the sentence before a colon or an arrow",
          "şifre hala varsayılan: Admin@124\nVPN şifremi girdim: Vpn-Benim-9\nşifre bu --> Ok3Tire!\n"
          "tokenı şu: Tk7Qz2Lm9Vb4\nAPI anahtarı şöyle: Edge2044xyzw\nParolam da aynı: Kirpi-9989",
@@ -1019,14 +1020,15 @@ TEST(ScrubPii, PasswordsInAClinicianSentence) {
          "Password was reset to Welcome123 for dr.kaya",
          "Password set to: \"[REDACTED-SECRET]\"\nthe password for sa is '[REDACTED-SECRET]'\n"
          "Password was reset to [REDACTED-SECRET] for dr.kaya"},
-        {"words before a colon, then no password: a setting, a quantity, a message, a longer word, five words",
+        {"words before a colon, then no password: a setting, a quantity, a message, a longer word; five words before "
+         "a word shaped like a password, which the line's own rule masks",
          "hatalı parola denemesi: kullanıcı=lab2, kalan=2\nPassword policy: minLength=12, maxAge=90d\n"
          "token süresi: 3600sn\nşifre alanı: \"boş bırakılamaz\"\n"
          "Tokenizer kullanmadan not girildi: \"göğüs ağrısı yok\"\nşifre bu sabah da yine bence: Ab_12345\n"
          "password is managed by IT",
          "hatalı parola denemesi: kullanıcı=lab2, kalan=2\nPassword policy: minLength=12, maxAge=90d\n"
          "token süresi: 3600sn\nşifre alanı: \"boş bırakılamaz\"\n"
-         "Tokenizer kullanmadan not girildi: \"göğüs ağrısı yok\"\nşifre bu sabah da yine bence: Ab_12345\n"
+         "Tokenizer kullanmadan not girildi: \"göğüs ağrısı yok\"\nşifre bu sabah da yine bence: [REDACTED-SECRET]\n"
          "password is managed by IT"},
         {"a mistyped key word",
          "pasword=Miss1ngS\npassowrd: Swapped9Pw\nPWORD : Pw0rdTypo\nşifrr: Typo9Sfr\nsfre Kisa4Yz\n"
@@ -1041,11 +1043,12 @@ TEST(ScrubPii, PasswordsInAClinicianSentence) {
          "parolamı unuttum, eskisi [REDACTED-SECRET] idi\nAnahtarımız değişti, yenisi: [REDACTED-SECRET]\n"
          "Parolanızı kimseyle paylaşmayın. (Benimki [REDACTED-SECRET]\n"
          "Parola ekranında yeniyi [REDACTED-SECRET] yaptım eskisi [REDACTED-SECRET] idi"},
-        {"a pointing word, then no password: no password named before, on the line before, not shaped like one",
+        {"a pointing word, then no password: no password named before, on the line before, not shaped like one (a "
+         "word shaped like one on a line naming a password goes by the line's own rule)",
          "eskisi Gunes_77 idi\nşifremi unuttum\nyenisi Zx81Qw72Er63\nyeni sürüm HBYS2026, eskisi HBYS2025 idi\n"
          "şifre değişti, eskisi daha kısaydı; yenisi 12 karakter, eskisinden uzun Abc_1234",
          "eskisi Gunes_77 idi\nşifremi unuttum\nyenisi Zx81Qw72Er63\nyeni sürüm HBYS2026, eskisi HBYS2025 idi\n"
-         "şifre değişti, eskisi daha kısaydı; yenisi 12 karakter, eskisinden uzun Abc_1234"},
+         "şifre değişti, eskisi daha kısaydı; yenisi 12 karakter, eskisinden uzun [REDACTED-SECRET]"},
         {"a password given as what was typed, the line naming a password before it or after",
          "Kardelen78 diye şifre koydum, unutmayın\nYeni parola belirledim; Deniz!Yildiz8 olarak girin.\n"
          "Giriş için Kirpi.4455 yazın, şifre bu\nEkrana Yesil8Elma yazıyorum şifre diye ama kabul etmiyor",
@@ -1053,11 +1056,11 @@ TEST(ScrubPii, PasswordsInAClinicianSentence) {
          "Giriş için [REDACTED-SECRET] yazın, şifre bu\nEkrana [REDACTED-SECRET] yazıyorum şifre diye ama kabul "
          "etmiyor"},
         {"a word given as what was typed, then no password: no password named on its line, not shaped like one, a "
-         "longer word",
+         "longer word (on a line naming a password, a word shaped like one goes by the line's own rule)",
          "Kardelen78 diye not düştüm\nşifre sıfırlandı\nHBYS2026 olarak kuruldu\nşifre yenilendi, sistem olarak "
          "HBYS2026 yazılımı kullanılıyor\nAdmin123 olarakta şifre",
          "Kardelen78 diye not düştüm\nşifre sıfırlandı\nHBYS2026 olarak kuruldu\nşifre yenilendi, sistem olarak "
-         "HBYS2026 yazılımı kullanılıyor\nAdmin123 olarakta şifre"},
+         "[REDACTED-SECRET] yazılımı kullanılıyor\n[REDACTED-SECRET] olarakta şifre"},
         {"a mistyped key word, then no password: the drug, a dose, a word, inside another word",
          "Parol 500mg 3x1\nParol Abc1234x\nParol: 1000mg\nsfre kisa\npasswordless Abc_1234",
          "Parol 500mg 3x1\nParol Abc1234x\nParol: 1000mg\nsfre kisa\npasswordless Abc_1234"},
@@ -1754,11 +1757,12 @@ TEST(ScrubPii, SecretsToolsPrintInTheirOwnForms) {
          "yeni snmp community string:Hst8nmp!",
          "community string: [REDACTED-SECRET]\nsnmp community [REDACTED-SECRET]\nSNMP Community String = "
          "[REDACTED-SECRET], v2c\nyeni snmp community string:[REDACTED-SECRET]"},
-        {"an SNMP community's words before no password",
+        {"an SNMP community's words before no password (one shaped like a password on a line holding a key word goes)",
          "snmp community public\ncommunity string: 2026-03-04\nthe community string is wrong\n"
          "snmp community v2.1.0\ncommunity center Ankara06\nsnmpcommunity Hst6nmpRO\ncommunity string: Şifre12x",
          "snmp community public\ncommunity string: 2026-03-04\nthe community string is wrong\n"
-         "snmp community v2.1.0\ncommunity center Ankara06\nsnmpcommunity Hst6nmpRO\ncommunity string: Şifre12x"},
+         "snmp community v2.1.0\ncommunity center Ankara06\nsnmpcommunity Hst6nmpRO\ncommunity string: "
+         "[REDACTED-SECRET]"},
         {"a router's other SNMP settings, the words in a sentence",
          "snmp-server location Ankara\nno snmp-server community\nsnmp-server community'si eksik",
          "snmp-server location Ankara\nno snmp-server community\nsnmp-server community'si eksik"},
@@ -2128,6 +2132,90 @@ TEST(ScrubPii, TurkishKeyWordsAsCliniciansWriteThem) {
     }
     ASSERT_GT(cases.size(), 400u);
     expect_scrubbed(cases);
+}
+
+// A line that names a secret keeps no word shaped like a password, in whatever order the words come (the step over
+// the scrubber's own output, line by line), and keeps the words of that shape that name no secret. Rows from the
+// testers' tables.
+TEST(ScrubPii, PasswordsOnALineThatNamesOne) {
+    const ScrubCase masked[] = {
+        {"words between the key word and its value",
+         "The password for the lab printer is now: Prn_605xx\nPassword has now been reset to Four_606x\n"
+         "pw for the label printer = Zebra1006\nadmin password for the new lab printer is Prn1021xx",
+         "The password for the lab printer is now: [REDACTED-SECRET]\nPassword has now been reset to "
+         "[REDACTED-SECRET]\npw for the label printer = [REDACTED-SECRET]\nadmin password for the new lab printer is "
+         "[REDACTED-SECRET]"},
+        {"marks no rule reads, an apostrophe's ending, the value before a copula",
+         "şifre » Guil_126x\nPAROLA -- Cift_129x\nşifre ~ Tilde1053x\nşifre'si Kısa_1010\nKirmizi_81 şifremdir\n"
+         "Hesaba Edge2047 ile girilebiliyor (parola)",
+         "şifre » [REDACTED-SECRET]\nPAROLA -- [REDACTED-SECRET]\nşifre ~ [REDACTED-SECRET]\nşifre'si "
+         "[REDACTED-SECRET]\n[REDACTED-SECRET] şifremdir\nHesaba [REDACTED-SECRET] ile girilebiliyor (parola)"},
+        {"a default in code and schemas",
+         "public string Password { get; set; } = \"CsProp_12q\";\n"
+         "ALTER TABLE app_user ALTER COLUMN pw SET DEFAULT 'SqlDef_14q';\n"
+         "$table->string('password')->default('LrvDef_16q');\npassword VARCHAR(255) NOT NULL DEFAULT 'Sql2032'",
+         "public string Password { get; set; } = \"[REDACTED-SECRET]\";\n"
+         "ALTER TABLE app_user ALTER COLUMN pw SET DEFAULT '[REDACTED-SECRET]';\n"
+         "$table->string('password')->default('[REDACTED-SECRET]');\n"
+         "password VARCHAR(255) NOT NULL DEFAULT '[REDACTED-SECRET]'"},
+        {"a command, a call, a router's settings, a mail login",
+         "use creds admin / Pssw0rdNoAt to log in\nSSLPassPhraseDialog exec:/bin/echo Ap4chePhr\n"
+         "restic -r s3:s3.hastane.local/yedek backup /srv --password-command \"echo Restic_215\"\n"
+         "config.setPassword(new String(Base64.getDecoder().decode(\"QjY0RGVjb2Rl\")));\n"
+         " ip ospf message-digest-key 1 md5 OspfMd_16x\n  key-string KeyStr_18x\n"
+         "snmp-server user admin grp v3 auth sha AuthP_64x priv aes 128 PrivP_65x\n"
+         "C: a002 AUTHENTICATE PLAIN AHUASW1hcEF1dGhfMzg=",
+         "use creds admin / [REDACTED-SECRET] to log in\nSSLPassPhraseDialog exec:/bin/echo [REDACTED-SECRET]\n"
+         "restic -r s3:s3.hastane.local/yedek backup /srv --password-command \"echo [REDACTED-SECRET]\"\n"
+         "config.setPassword(new String(Base64.getDecoder().decode(\"[REDACTED-SECRET]\")));\n"
+         " ip ospf message-digest-key 1 md5 [REDACTED-SECRET]\n  key-string [REDACTED-SECRET]\n"
+         "snmp-server user admin grp v3 auth sha [REDACTED-SECRET] priv aes 128 [REDACTED-SECRET]\n"
+         "C: a002 AUTHENTICATE PLAIN [REDACTED-SECRET]"},
+        {"the key word on the line above is no key word of the value's line", "şifre alanı\nKirmizi_81 girildi",
+         "şifre alanı\nKirmizi_81 girildi"},
+    };
+    expect_scrubbed(masked);
+    // Each line names a secret and holds a word shaped like a password that names none.
+    const std::string kept[] = {
+        // a name holding a key word, an option, a label, a code call
+        "password_encryption = scram-sha-256",
+        "$password = Read-Host -AsSecureString \"Parola\"",
+        "Mysql2::Error: Access denied for user 'rapor'@'localhost' (using password: YES)",
+        "ORA-01017: invalid username/password; logon denied",
+        "ORA-28001: the password has expired",
+        // a path, a file's name, an address, a host's module, a registry file's number
+        "password requisite pam_pwquality.so retry=3 minlen=12",
+        "auth required pam_unix.so nullok try_first_pass",
+        "rsync -a /data/ yedek@nas01::hbys --password-file=/etc/rsync.pass",
+        "sshpass -f /root/.pw ssh lab@10.0.0.5",
+        "\"PasswordExpiryWarning\"=dword:0000000e",
+        // codes in capitals, hex ids, a hash after its label
+        "api anahtarımız P2026-0042 protokolünde yok",
+        "şifresiyle girdim; ICD J18.9, protokol P2026-0042",
+        "The password must be changed every 90 days: policy HBYS-SEC-04",
+        "şifreleme (encryption) AES-256-GCM ile yapılıyor; anahtar HSM'de tutuluyor.",
+        "250-AUTH PLAIN LOGIN CRAM-MD5",
+        "An account failed to log on. Failure Reason: Unknown user name or bad password. Status: 0xC000006D",
+        "git log: 4f7a9c2 Fix token refresh",
+        "key id: 7c1f0d8e, algorithm: RS256",
+        "Token validation failed for request 9b2e4c1a-7d3f-4e8a-b1c2-3d4e5f6a7b8c",
+        "SSH host key fingerprint: SHA256:nThbg6kXUpJWGl7E1IGOCspRomTxdCARLviKw6E5SY8",
+        // a number with a unit or an ending, a short user name, a snake_case identifier, a setting's value
+        "Dr. şifresiyle girilmiş, Metformin 1000mg 2x1 yazılmış",
+        "token ring ağı 1998de kaldırıldı",
+        "passwd --expire hemsire2",
+        "`api_key` varchar(64) COLLATE utf8mb4_turkish_ci DEFAULT NULL,",
+        "2026-12-17 10:15:09.004 WARN  [auth] hatalı parola denemesi: kullanıcı=lab2, kalan=2",
+        // a derived word, a longer English word, a key word inside a run of small letters and digits
+        "şifreli dosya açılmadı: Kedi.42",
+        "passwordless Abc_1234",
+        "age1ql3z7hjy54pw3hyww5ayyfg7zqgvc7w3j2elw8zmrj2kg5sfn9aqmcac8p",
+    };
+    for (const std::string& line : kept) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(services::diagnostics::scrub_pii(line), line);
+        EXPECT_EQ(reference::scrub_pii_rule_by_rule(line), line);
+    }
 }
 
 TEST(ScrubPii, InvalidUtf8IsDecodedThenScrubbed) {

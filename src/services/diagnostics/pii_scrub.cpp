@@ -387,6 +387,16 @@
 //      in either
 //      ASCII case; nor a part of a dotted identifier, inner or the
 //      first of three or more: "1.2.840.10008.5"; nor a date and time of fourteen digits, YYYYMMDDhhmmss) -> [REDACTED-ID]
+//   LW. last, over the output of all the rules, line by line (passwords_on_key_word_lines): on a line where a key word
+//      stands (key_word_stands_in: an English one before no small letter, a Turkish one in a form before no letter
+//      or before a copula, "şifremdir", a short one not glued into small letters or digits) and no [REDACTED-SECRET],
+//      each run between white space, quotes, "`", ",", ";" and "}" (its closing dots left out; none holding "/" or
+//      "\"; after a setting's "=" or "->" its value alone, none after a name holding a key word; judged without its
+//      closing "=") that looks_like_a_password and names_no_secret keeps not: a name holding a key word and no other
+//      digit than a short number ending it ("password_hash", "password2"), a code call, a label, an option, a
+//      reference, a file's name, an address or a host's module, a code in capitals with "-" or ".", a hex run or a
+//      UUID, a number with a unit or an ending, words joined by "-", an identifier without a digit or of three
+//      snake_case parts, a short user name ("hemsire2"), a hash after its label   -> [REDACTED-SECRET]
 //
 // Key words are compared on folded letters: ASCII case, and the Turkish letters written as their Latin look-alikes (İ I
 // ı to i, ş to s, ç to c, ğ to g, ö to o, ü to u; also the Kelvin sign and the long s, which case-blind engines take
@@ -7906,6 +7916,221 @@ bool passwords_before_typed_as_words(std::string_view text, std::string& out, bo
     return masked_values(text, values, out);
 }
 
+// ---- The rule above the words: a line that names a secret keeps no word shaped like one
+
+// Whether a copula ends a word at `pos` of `s` ("-dir", "-dır", "-dur", "-tür"…: "şifremdir").
+bool copula_at(std::string_view s, std::size_t pos) {
+    for (std::string_view letters : {"dt", "iu", "r"}) {
+        if (pos >= s.size()) return false;
+        const Decoded d = decode_at(s, pos);
+        const int symbol = fold_symbol(d.cp);
+        if (std::ranges::none_of(letters, [&](char c) { return symbol == symbol_of_ascii(c); })) return false;
+        pos += d.length;
+    }
+    const char32_t after = pos < s.size() ? decode_at(s, pos).cp : no_char;
+    return !is_lower(after) && !is_upper(after);
+}
+
+// Whether a key word of the scrubber (any form, any spelling) stands in `s` (valid UTF-8): an English word of five
+// letters or more where no small letter follows it ("refresh_token", "PasswordAuthentication"; not "passwordless",
+// "tokens"); a Turkish one in any of its forms where no letter follows it or a copula does ("şifre'si", "parolam:",
+// "şifremdir"; not "şifreli", "ŞİFRESİZ", "şifreleme"); a shorter one ("pass", "pw", "key", "pin") where it is not
+// glued into a run of small letters or digits ("bypass", "pwquality", "54pw3h").
+bool key_word_stands_in(std::string_view s) {
+    const KeyTrie& trie = forward_keys();
+    for (std::size_t pos = 0; pos < s.size(); pos += decode_at(s, pos).length) {
+        const char32_t before = pos == 0 ? no_char : decode_at(s, char_start_before(s, pos)).cp;
+        const KeyTrie::Node* node = &trie.root();
+        std::size_t length = 0;  // in characters
+        for (std::size_t at = pos; at < s.size();) {
+            const Decoded d = decode_at(s, at);
+            node = trie.step(*node, fold_symbol(d.cp));
+            if (node == nullptr) break;
+            at += d.length;
+            ++length;
+            if (node->form == KeyForm::none) continue;
+            const char32_t after = at < s.size() ? decode_at(s, at).cp : no_char;
+            if (length <= 4) {
+                const bool glued =
+                    ((is_lower(before) || is_digit(before)) && is_lower(decode_at(s, pos).cp)) || is_lower(after);
+                if (!glued) return true;
+            } else if (node->form == KeyForm::bare ? !is_lower(after)
+                                                   : (!is_lower(after) && !is_upper(after)) || copula_at(s, at)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Whether the whole of `word` is one of the shapes a line naming a secret holds that are no secret: a name
+// holding a key word ("password_hash", "PasswordAuthentication", "DB_PASSWORD2"), a path, URL or unit, a file's
+// name, an e-mail address or a host's module, a reference, a code call, an option's name, a label, a code in
+// capitals, a hex run, a number with a unit or a Turkish ending, words joined by "-", an identifier without a
+// digit (or one of three snake_case parts and more: "utf8mb4_turkish_ci"), a short user name ("hemsire2"), a
+// hash after its algorithm's label.
+bool names_no_secret(std::string_view word) {
+    const auto all = [&](std::string_view part, auto pred) { return std::ranges::all_of(part, pred); };
+    const auto any = [&](std::string_view part, auto pred) { return std::ranges::any_of(part, pred); };
+    const auto ascii_lower = [](char c) { return c >= 'a' && c <= 'z'; };
+    const auto ascii_upper = [](char c) { return c >= 'A' && c <= 'Z'; };
+    const auto ascii_letter = [](char c) { return is_ascii_letter(c); };
+    const auto digit = [](char c) { return is_ascii_digit(c); };
+    if (key_word_stands_in(word)) {
+        // (a name, unless it holds a digit other than a short number after a key word ending it: "password2",
+        // "DB_PASSWORD_2"; "KeyStr_18x" is a password)
+        if (!any(word, digit)) return true;
+        std::size_t end = word.size();
+        for (std::size_t n = 0; n < 2 && end > 0 && digit(word[end - 1]); ++n) --end;
+        if (end > 0 && end < word.size() && (word[end - 1] == '_' || word[end - 1] == '-' || word[end - 1] == '.')) {
+            --end;
+        }
+        if (end < word.size() && !any(word.substr(0, end), digit) && ends_with_key_word(word, end)) return true;
+    }
+    if (word.find_first_of("/\\()") != std::string_view::npos) return true;  // path, URL, unit; code call
+    if (word.back() == ':') return true;                                     // label
+    if (word.size() > 1 && word[0] == '-' && (word[1] == '-' || ascii_letter(word[1]))) return true;  // option
+    if (word.starts_with("${") || word.starts_with("$(") || word.find("{{") != std::string_view::npos) return true;
+    if (word.size() > 2 && word.front() == '%' && word.back() == '%' &&
+        all(word.substr(1, word.size() - 2), [](char c) { return is_identifier_byte(c); })) {
+        return true;
+    }
+    // a file's name: a small extension of one to four letters after a dot
+    if (const std::size_t dot = word.rfind('.'); dot != std::string_view::npos && dot > 0 && dot + 1 < word.size() &&
+                                                 word.size() - dot - 1 <= 4 && all(word.substr(dot + 1), ascii_lower)) {
+        return true;
+    }
+    // an e-mail address, a host's address or module: a host after "@" holding a dot or followed by ":"
+    if (const std::size_t at = word.find('@'); at != std::string_view::npos && at > 0 && at + 1 < word.size()) {
+        std::size_t end = at + 1;
+        while (end < word.size() &&
+               (is_ascii_letter(word[end]) || digit(word[end]) || word[end] == '.' || word[end] == '-')) {
+            ++end;
+        }
+        const std::string_view host = word.substr(at + 1, end - at - 1);
+        if (!host.empty() && host.front() != '.' && host.front() != '-' &&
+            ((host.find('.') != std::string_view::npos && (end == word.size() || word[end] == ':')) ||
+             (end < word.size() && word.substr(end).starts_with("::")))) {
+            return true;
+        }
+    }
+    // a code in capitals with digits, dashes and dots ("P2026-0042", "ORA-01017", "J18.9")
+    if (all(word, [&](char c) { return ascii_upper(c) || digit(c) || c == '-' || c == '.'; }) &&
+        word.find_first_of("-.") != std::string_view::npos) {
+        return true;
+    }
+    // a hex run in one case, "0x" before it or not, or groups of one joined by "-" (a request's or a record's
+    // UUID: "9b2e4c1a-7d3f-4e8a-b1c2-3d4e5f6a7b8c")
+    {
+        const std::string_view hex = word.starts_with("0x") || word.starts_with("0X") ? word.substr(2) : word;
+        const auto small_hex = [&](char c) { return digit(c) || (c >= 'a' && c <= 'f') || c == '-'; };
+        const auto capital_hex = [&](char c) { return digit(c) || (c >= 'A' && c <= 'F') || c == '-'; };
+        if (!hex.empty() && hex.front() != '-' && hex.back() != '-' && hex.find("--") == std::string_view::npos &&
+            (all(hex, small_hex) || all(hex, capital_hex))) {
+            return true;
+        }
+    }
+    // a number with a unit or a Turkish ending ("1000mg", "1998de")
+    {
+        std::size_t pos = 0;
+        while (pos < word.size() && digit(word[pos])) ++pos;
+        bool small = pos > 0 && pos < word.size();
+        for (std::size_t at = pos; small && at < word.size();) {
+            const Decoded d = decode_at(word, at);
+            small = is_prose_small(d.cp);
+            at += d.length;
+        }
+        if (small) return true;
+    }
+    // words joined by "-", each all letters or all digits ("scram-sha-256")
+    if (word.find('-') != std::string_view::npos) {
+        bool joined = true;
+        for (std::size_t start = 0; joined && start <= word.size();) {
+            std::size_t end = word.find('-', start);
+            if (end == std::string_view::npos) end = word.size();
+            const std::string_view part = word.substr(start, end - start);
+            joined = !part.empty() && (all(part, ascii_letter) || all(part, digit));
+            start = end + 1;
+        }
+        if (joined) return true;
+    }
+    // an identifier without a digit, snake_case, camelCase or dotted; one of small letters and digits in three
+    // snake_case parts and more
+    if (all(word, [&](char c) { return ascii_letter(c) || c == '_' || c == '.'; })) return true;
+    if (std::ranges::count(word, '_') >= 2 && word.front() != '_' && word.back() != '_' &&
+        all(word, [&](char c) { return ascii_lower(c) || digit(c) || c == '_'; })) {
+        return true;
+    }
+    // a short user name: small letters, then one or two digits
+    {
+        std::size_t letters = 0;
+        while (letters < word.size() && ascii_lower(word[letters])) ++letters;
+        if (letters > 0 && word.size() - letters <= 2 && word.size() > letters && all(word.substr(letters), digit)) {
+            return true;
+        }
+    }
+    // a hash after its algorithm's label, a registry file's number after its type
+    for (std::string_view label : {"md5:", "sha1:", "sha224:", "sha256:", "sha384:", "sha512:", "dword:"}) {
+        if (word.size() > label.size() && equals_ascii_caseless_at(word, 0, label)) return true;
+    }
+    return false;
+}
+
+// The last step, over the scrubber's own output, line by line: on a line where a key word stands
+// (key_word_stands_in) and no secret's value was masked, every word shaped like a password (looks_like_a_password;
+// the line cut at white space, quotes, "`", ",", ";" and "}") that names_no_secret does not keep is masked, in
+// whatever order the line gives the key word and its value ("The password for the lab printer is now: X",
+// "Kirmizi_81 şifremdir", "ALTER COLUMN pw SET DEFAULT 'X'"). A word holding "/" or "\" is a path or URL, its
+// query's settings and all. A setting's "name=value" (or "name->value") is judged by its value alone, and not at
+// all when its name holds a key word: the rules that read a key word's value have judged it ("PASSWORD_POLICY=x",
+// "savePassword=false"). The dots closing a sentence stay; a name's or base64 text's closing "=" is not judged.
+// `text` is valid UTF-8.
+bool passwords_on_key_word_lines(std::string_view text, std::string& out) {
+    const auto cuts = [](char c) {
+        return is_blank(c) || c == '\v' || c == '\f' || c == '"' || c == '\'' || c == '`' || c == ',' || c == ';' ||
+               c == '}';
+    };
+    ValueSpans values;
+    for_each_line(text, [&](std::string_view line, std::size_t offset) {
+        if (line.find(secret_marker) != std::string_view::npos || !key_word_stands_in(line)) return;
+        for (std::size_t pos = 0; pos < line.size();) {
+            if (cuts(line[pos])) {
+                ++pos;
+                continue;
+            }
+            std::size_t start = pos;
+            std::size_t end = pos;
+            while (end < line.size() && !cuts(line[end])) ++end;
+            pos = end;
+            while (end > start && line[end - 1] == '.') --end;
+            const std::string_view run = line.substr(start, end - start);
+            if (run.find_first_of("/\\") != std::string_view::npos) continue;
+            // (a setting's value after its "=", "=>" or "->")
+            std::size_t separator = 0;
+            while (separator < run.size() && run[separator] != '=' &&
+                   !(run[separator] == '-' && separator + 1 < run.size() && run[separator + 1] == '>')) {
+                ++separator;
+            }
+            if (separator < run.size()) {
+                std::size_t value = separator + (run[separator] == '-' ? 2 : 1);
+                while (value < run.size() && (run[value] == '=' || run[value] == '>')) ++value;
+                if (value < run.size()) {
+                    if (key_word_stands_in(run.substr(0, separator))) continue;
+                    start += value;
+                }
+            }
+            std::size_t judged_end = end;
+            while (judged_end > start && line[judged_end - 1] == '=') --judged_end;
+            if (judged_end == start || !looks_like_a_password(line, start, judged_end) ||
+                names_no_secret(line.substr(start, judged_end - start))) {
+                continue;
+            }
+            values.emplace_back(offset + start, offset + end);
+        }
+    });
+    return masked_values(text, values, out);
+}
+
 }  // namespace
 
 std::string scrub_pii(std::string_view text) {
@@ -8081,10 +8306,13 @@ std::string scrub_pii(std::string_view text) {
         if (value_first_pairs(text, without_value_first)) text = without_value_first;
     }
     std::string out;
-    if (scrub_valid(text, out)) return out;
-    out.clear();
-    const std::string decoded = utf8::decode_lossy(text);
-    scrub_valid(decoded, out);
+    if (!scrub_valid(text, out)) {
+        out.clear();
+        const std::string decoded = utf8::decode_lossy(text);
+        scrub_valid(decoded, out);
+    }
+    std::string without_line_passwords;
+    if (passwords_on_key_word_lines(out, without_line_passwords)) return without_line_passwords;
     return out;
 }
 
