@@ -930,13 +930,15 @@ std::vector<Rule> build_rules() {
                  R"((?(<dk>)(?![ \t]++\p{{Ll}}++(?<=n[dt][ae]|n[dt][ae]n)(?!%w))))",
                  ascii_caseless("token"), ascii_caseless("anahtar"), password_shape()),
          "${keep}[REDACTED-SECRET]"},
-        // A password written after the word for it and a mark: "şifre — Kartal21", "Şifre;Yakamoz81".
+        // A password written after the word for it and a mark: "şifre — Kartal21", "Şifre;Yakamoz81", "şifre »
+        // X", "şifre -- X", "şifre ~ X"; a quoted run shaped like a password to the same quote, or a word.
         {defines +
              fmt::format(
                  R"((?<keep>(?<!\S)(?:(?&infl)|(?&stems)|{0}\p{{Ll}}*+)(?!%w)[ \t]*+)"
-                 R"((?:(?:\.\.\.|\x{{2026}}|\x{{2014}}|\x{{2013}}|(?<bar>\|)|;)[ \t]*+|(?<=[ \t])-[ \t]++)){1}[^\s"',;}}\\]++)"
-                 R"((?(<bar>)(?![ \t]*+\|)))",
-                 ascii_caseless("anahtar"), password_shape()),
+                 R"((?:(?:\.\.\.|\x{{2026}}|\x{{2014}}|\x{{2013}}|\x{{00BB}}|(?<bar>\|)|;)[ \t]*+|(?<=[ \t])(?:--|-|~)[ \t]++))"
+                 R"((?:(?<q>["'])(?={2}[^"'\r\n]++\k<q>)|(?!["']))))"
+                 R"((?(<q>)[^"'\r\n]++|{1}[^\s"',;}}\\]++)(?(<bar>)(?![ \t]*+\|)))",
+                 ascii_caseless("anahtar"), password_shape(), password_shape(R"([^"'\r\n])")),
          "${keep}[REDACTED-SECRET]"},
         // A password after the word for it, a few words of the sentence's own and a colon or an arrow ("şifre bu:
         // X", "token şu: X", "Password set to: \"X\""), or "to" or "is" ("the password for sa is 'X'"), or the long

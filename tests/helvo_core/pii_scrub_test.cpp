@@ -978,6 +978,16 @@ TEST(ScrubPii, PasswordsInAClinicianSentence) {
          "anahtarı - Ak_9f8e7d6c",
          "şifre — [REDACTED-SECRET] (büyük K)\nŞifre – [REDACTED-SECRET]\nŞifre… [REDACTED-SECRET]\n"
          "şifre | [REDACTED-SECRET]\nŞifre;[REDACTED-SECRET]\nanahtarı - [REDACTED-SECRET]"},
+        {"a guillemet, a doubled dash, a tilde; a quoted password with blanks",
+         "şifre » Guil_126x\nPAROLA -- Cift_129x\nşifre ~ Tilde1053x\nşifre — \"Tır Nak 130\" dedi\n"
+         "şifre — 'Tek 1057'\nşifre » \"Guil 1051\"",
+         "şifre » [REDACTED-SECRET]\nPAROLA -- [REDACTED-SECRET]\nşifre ~ [REDACTED-SECRET]\n"
+         "şifre — \"[REDACTED-SECRET]\" dedi\nşifre — '[REDACTED-SECRET]'\nşifre » \"[REDACTED-SECRET]\""},
+        {"those marks glued or before no password: a note in quotes, a reference",
+         "şifre~Tilde1053x\nşifre — \"boş bırakılamaz\"\nşifre -- bkz. BT-12\nparola » 'Ayarlar' menüsünde\n"
+         "Şifre ~ 8 karakter",
+         "şifre~Tilde1053x\nşifre — \"boş bırakılamaz\"\nşifre -- bkz. BT-12\nparola » 'Ayarlar' menüsünde\n"
+         "Şifre ~ 8 karakter"},
         {"a mark before words, a derived word, a date",
          "Şifre - Kullanıcı ayarları\nşifreli | dosya2026x\nŞifre; 12.03.2026 değişti\nşifre-sıfırlama açık",
          "Şifre - Kullanıcı ayarları\nşifreli | dosya2026x\nŞifre; 12.03.2026 değişti\nşifre-sıfırlama açık"},

@@ -222,9 +222,10 @@
 //      süresi dolmuş"); after a word starting with "anahtar", no W before blanks and a word of small letters ending
 //      in n[dt][ae]n?, whole (a record's number before a noun in the locative or ablative: "api anahtarımız
 //      P2026-0042 protokolünde yok") (passwords_after_their_word)                -> keep, [REDACTED-SECRET]
-//   PM. (?<keep>(?<!\S)(?:TK|anahtar\p{Ll}*+)(?!%w)(?:[ \t]*+MARK[ \t]*+|[ \t]++-[ \t]++))W, MARK one of ... … — – | ;
-//      (?(<bar>)(?![ \t]*+\|)), the bar captured as <bar> ("şifre — Kartal21",
-//      "Şifre;Yakamoz81") (passwords_after_a_mark)                                -> keep, [REDACTED-SECRET]
+//   PM. (?<keep>(?<!\S)(?:TK|anahtar\p{Ll}*+)(?!%w)(?:[ \t]*+MARK[ \t]*+|[ \t]++(?:--|-|~)[ \t]++)) then a quoted run
+//      shaped like W to the same quote, or W; MARK one of ... … — – » | ; and (?(<bar>)(?![ \t]*+\|)) after, the bar
+//      captured as <bar> ("şifre — Kartal21", "Şifre;Yakamoz81", "şifre » X", "şifre -- X", "şifre ~ X",
+//      "şifre — \"Tır Nak 130\"") (passwords_after_a_mark)                          -> keep, [REDACTED-SECRET]
 //   PF. (?<keep>(?<!\S)KEY(?=[ \t])(?<f>[ \t]++\p{Ll}++(?!\S)){0,3}+(?:[ \t]++\p{Ll}++:|[ \t]*+(?(<f>)MARKS|-->)|
 //      (?<=[ \t]to|[ \t]is)(?=[ \t]))[ \t]*+) then a quoted run shaped like W to the same quote, or W, no quantity
 //      (\d+ and small letters) nor a setting (letters and "="); KEY a word of PA's, "token" with a Turkish ending
@@ -6913,14 +6914,33 @@ bool passwords_after_their_word(std::string_view text, std::string& out) {
     return masked_values(text, values, out);
 }
 
-// The marks a clinician sets between the word for a password and the password: a dash, an ellipsis, a bar, ";".
-constexpr std::string_view prose_value_marks[] = {"...", "\u2026", "\u2014", "\u2013", "-", "|", ";"};
+// The marks a clinician sets between the word for a password and the password: a dash, an ellipsis, a bar, ";",
+// a guillemet, a doubled dash, a tilde.
+constexpr std::string_view prose_value_marks[] = {"...", "\u2026", "\u2014", "\u2013", "\u00BB",
+                                                  "--",  "-",      "~",      "|",      ";"};
+
+// The marks of prose_value_marks that stand between blanks ("şifre -- X", "şifre ~ X"); glued, they join a name
+// ("parola-2=x") or a path ("~/.ssh").
+bool is_spaced_value_mark(std::string_view mark) { return mark == "-" || mark == "--" || mark == "~"; }
+
+// The end of a value in quotes at `pos` ("\"Tır Nak 130\"", "'Tek 1057'"): its text up to the same quote on the
+// line, no other quote in it, looking like a password; else `pos`.
+std::size_t quoted_password_end(std::string_view text, std::size_t pos) {
+    if (pos >= text.size() || (text[pos] != '"' && text[pos] != '\'')) return pos;
+    std::size_t end = pos + 1;
+    while (end < text.size() && text[end] != '"' && text[end] != '\'' && text[end] != '\r' && text[end] != '\n') ++end;
+    if (end == pos + 1 || end == text.size() || text[end] != text[pos] || !looks_like_a_password(text, pos + 1, end)) {
+        return pos;
+    }
+    return end;
+}
 
 // Rule PM: a password written after the word for it and a mark ("şifre — Kartal21", "Şifre;Yakamoz81",
-// "şifre | X"): after white space or the text's start, a word that names_a_password_in_prose (its run of word
-// characters whole), blanks or none, one of prose_value_marks, blanks or none (blanks on both sides of "-"), then a
-// run of password characters that looks_like_a_password, after "|" no other "|" after blanks (a table's cell); just
-// that run goes. False when there is none.
+// "şifre | X", "şifre — \"Tır Nak 130\""): after white space or the text's start, a word that
+// names_a_password_in_prose (its run of word characters whole), blanks or none, one of prose_value_marks, blanks or
+// none (blanks on both sides of those is_spaced_value_mark names), then a quoted password (quoted_password_end, its
+// text) or a run of password characters that looks_like_a_password, after "|" no other "|" after blanks (a table's
+// cell); just that run goes. False when there is none.
 bool passwords_after_a_mark(std::string_view text, std::string& out) {
     std::vector<std::pair<std::size_t, std::size_t>> values;
     for (std::size_t start = 0; start < text.size();) {
@@ -6941,10 +6961,18 @@ bool passwords_after_a_mark(std::string_view text, std::string& out) {
         start = end;
         if (mark == std::end(prose_value_marks)) continue;
         // (a dash glued to the word joins a longer name: "parola-2=x")
-        if (*mark == "-" && (pos == end || past_blanks(text, pos + 1) == pos + 1)) continue;
+        if (is_spaced_value_mark(*mark) &&
+            (pos == end || past_blanks(text, pos + mark->size()) == pos + mark->size())) {
+            continue;
+        }
         pos = past_blanks(text, pos + mark->size());
-        const std::size_t value_end = prose_token_end(text, pos);
-        if (value_end == pos || !looks_like_a_password(text, pos, value_end)) continue;
+        std::size_t value_end = quoted_password_end(text, pos);
+        if (value_end > pos) {
+            ++pos;
+        } else {
+            value_end = prose_token_end(text, pos);
+            if (value_end == pos || !looks_like_a_password(text, pos, value_end)) continue;
+        }
         // (a bar closed after the value is a table's cell: "| sifre | varchar(64) |")
         const std::size_t after = past_blanks(text, value_end);
         if (*mark == "|" && after < text.size() && text[after] == '|') continue;
