@@ -925,7 +925,7 @@ std::vector<Rule> build_rules() {
         // number: "api anahtarımız P2026-0042 protokolünde yok")
         {defines +
              fmt::format(
-                 R"((?<keep>(?<!\S)(?>(?={1})(?<dk>)|)(?:(?:(?&infl)|(?&stems))|{0}['’]\p{{Ll}}++|{1}\p{{Ll}}*+)(?=[ \t]))"
+                 R"((?<keep>(?<!\S)(?>(?={1})(?<dk>)|)(?:(?:(?&infl)|(?&stems))|(?:{0}|(?&stems))['’]\p{{Ll}}++|{1}\p{{Ll}}*+)(?=[ \t]))"
                  R"((?:[ \t]++\p{{Ll}}++(?!%w)){{0,2}}[ \t]++){2}[^\s"',;}}\\]++)"
                  R"((?(<dk>)(?![ \t]++\p{{Ll}}++(?<=n[dt][ae]|n[dt][ae]n)(?!%w))))",
                  ascii_caseless("token"), ascii_caseless("anahtar"), password_shape()),

@@ -1005,8 +1005,13 @@ TEST(ScrubPii, PasswordsInAClinicianSentence) {
         {"a word between", "şifre kısmına Tr_2739 yazıyorum", "şifre kısmına [REDACTED-SECRET] yazıyorum"},
         {"two words between", "parola yerine de Kx9mP2qa, olmadı", "parola yerine de [REDACTED-SECRET], olmadı"},
         {"a particle between", "şifresi de Tr_2748", "şifresi de [REDACTED-SECRET]"},
-        {"an apostrophe's ending", "token'ım Tr2730abcdef süresi dolmuş\ntoken’ı aB3dEf9h",
-         "token'ım [REDACTED-SECRET] süresi dolmuş\ntoken’ı [REDACTED-SECRET]"},
+        {"an apostrophe's ending",
+         "token'ım Tr2730abcdef süresi dolmuş\ntoken’ı aB3dEf9h\nşifre'si Kısa_1010\n"
+         "Parola’yı Gizli_2026 yaptım",
+         "token'ım [REDACTED-SECRET] süresi dolmuş\ntoken’ı [REDACTED-SECRET]\nşifre'si [REDACTED-SECRET]\n"
+         "Parola’yı [REDACTED-SECRET] yaptım"},
+        {"an apostrophe's ending before no password, a derived word", "şifre'si değişti\nşifreli'si Abc_1234",
+         "şifre'si değişti\nşifreli'si Abc_1234"},
         {"a key's ending", "api anahtarımız Tr2753abcdEF", "api anahtarımız [REDACTED-SECRET]"},
         {"a door's key at a coded place, a record's number before a noun in a place's case",
          "Oda anahtarı B-204'te bırakıldı\nİlaç dolabının anahtarı B-204'ten, Parol 500mg 3x1\n"

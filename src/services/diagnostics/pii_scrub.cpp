@@ -217,11 +217,12 @@
 //   digits; not opening with one of ([<{, no date or time, error's code "ORA-01017" or version "v2.1.0"):
 //   PB. (?<!\S)W(?=[ \t]++I%>), I a Turkish key word's "with" form, ending in -le or -la ("Tr_2703 şifresiyle
 //      girdim") (passwords_before_their_word)                                    -> [REDACTED-SECRET]
-//   PA. (?<keep>(?<!\S)(?:TK|token['’]\p{Ll}++|anahtar\p{Ll}*+)(?=[ \t])(?:[ \t]++\p{Ll}++%>){0,2}[ \t]++)W, TK a
-//      Turkish key word's stem or form, the words in either ASCII case ("şifre kısmına X yazıyorum", "token'ım X
-//      süresi dolmuş"); after a word starting with "anahtar", no W before blanks and a word of small letters ending
-//      in n[dt][ae]n?, whole (a record's number before a noun in the locative or ablative: "api anahtarımız
-//      P2026-0042 protokolünde yok") (passwords_after_their_word)                -> keep, [REDACTED-SECRET]
+//   PA. (?<keep>(?<!\S)(?:TK|(?:token|TS)['’]\p{Ll}++|anahtar\p{Ll}*+)(?=[ \t])(?:[ \t]++\p{Ll}++%>){0,2}[ \t]++)W,
+//      TK a Turkish key word's stem or form, TS a stem, the words in either ASCII case ("şifre kısmına X yazıyorum",
+//      "token'ım X süresi dolmuş", "şifre'si X"); after a word starting with "anahtar", no W before blanks and a
+//      word of small letters ending in n[dt][ae]n?, whole (a record's number before a noun in the locative or
+//      ablative: "api anahtarımız P2026-0042 protokolünde yok") (passwords_after_their_word)
+//                                                                                  -> keep, [REDACTED-SECRET]
 //   PM. (?<keep>(?<!\S)(?:TK|anahtar\p{Ll}*+)(?!%w)(?:[ \t]*+MARK[ \t]*+|[ \t]++(?:--|-|~)[ \t]++)) then a quoted run
 //      shaped like W to the same quote, or W; MARK one of ... … — – » | ; and (?(<bar>)(?![ \t]*+\|)) after, the bar
 //      captured as <bar> ("şifre — Kartal21", "Şifre;Yakamoz81", "şifre » X", "şifre -- X", "şifre ~ X",
@@ -6867,10 +6868,10 @@ bool names_a_password_in_prose(std::string_view text, std::size_t start, std::si
 }
 
 // Rule PA: a password written after the word for it in a sentence, with up to two words of small letters between
-// ("şifre kısmına Tr_2739 yazıyorum", "şifresi de Tr_2748", "token'ım Tr2730abcdef süresi dolmuş"): after a word
-// that names_a_password_in_prose, blanks and words of small letters alone (\p{Ll}), each after blanks, the first
-// other word's run of password characters, when it looks like a password; just that run goes, the sentence stays.
-// False when there is none.
+// ("şifre kısmına Tr_2739 yazıyorum", "şifresi de Tr_2748", "token'ım Tr2730abcdef süresi dolmuş", "şifre'si X"):
+// after a word that names_a_password_in_prose or is a stem_with_an_apostrophe_ending, blanks and words of small
+// letters alone (\p{Ll}), each after blanks, the first other word's run of password characters, when it looks like
+// a password; just that run goes, the sentence stays. False when there is none.
 // Whether blanks and then a word of small letters ending in n[dt][ae]n? (a possessed noun in the locative or the
 // ablative: "protokolünde", "listesinden") stand at `pos`, the word whole.
 bool noun_in_place_case_after(std::string_view text, std::size_t pos) {
@@ -6887,6 +6888,23 @@ bool noun_in_place_case_after(std::string_view text, std::size_t pos) {
     return ending[0] == 'n' && (ending[1] == 'd' || ending[1] == 't') && (ending[2] == 'a' || ending[2] == 'e');
 }
 
+bool small_letters_only(std::string_view text, std::size_t start, std::size_t end);
+
+// Whether the word [start, end) is a Turkish key word's stem with an ending after an apostrophe ("şifre'si",
+// "parola'yı"): the stem as turkish_key_form reads it, "'" or "’", then small letters alone.
+bool stem_with_an_apostrophe_ending(std::string_view text, std::size_t start, std::size_t end) {
+    const std::size_t quote = text.substr(start, end - start).find_first_of("'\xE2");
+    if (quote == std::string_view::npos || quote == 0) return false;
+    const std::size_t mark = start + quote;
+    std::size_t after = mark + 1;
+    if (text[mark] != '\'') {
+        if (!text.substr(mark).starts_with("\u2019")) return false;
+        after = mark + 3;
+    }
+    return may_start_a_turkish_key_word(text[start]) && turkish_key_form(text, start, mark) == KeyForm::stem &&
+           small_letters_only(text, after, end);
+}
+
 bool passwords_after_their_word(std::string_view text, std::string& out) {
     const std::vector<ProseWord> words = prose_words(text);
     const auto small_word = [&](const ProseWord& w) {
@@ -6899,7 +6917,10 @@ bool passwords_after_their_word(std::string_view text, std::string& out) {
     };
     std::vector<std::pair<std::size_t, std::size_t>> values;
     for (std::size_t i = 0; i + 1 < words.size(); ++i) {
-        if (!names_a_password_in_prose(text, words[i].start, words[i].end)) continue;
+        if (!names_a_password_in_prose(text, words[i].start, words[i].end) &&
+            !stem_with_an_apostrophe_ending(text, words[i].start, words[i].end)) {
+            continue;
+        }
         std::size_t j = i + 1;
         while (j < words.size() && j <= i + 2 && words[j].blanks_before && small_word(words[j])) ++j;
         if (j == words.size() || !words[j].blanks_before || small_word(words[j])) continue;
