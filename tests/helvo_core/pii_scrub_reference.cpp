@@ -259,6 +259,74 @@ std::string ascii_caseless_alternatives(std::initializer_list<std::string_view> 
     return alternatives(patterns);
 }
 
+// A letter of a mistyped name: as in key words, and "ñ" for "n" and "ł" for "l" ("contraseña", "hasło").
+std::string mistype_class(char letter) {
+    if (letter == 'n') return "[nNñÑ]";
+    if (letter == 'l') return "[lLłŁ]";
+    return letter_class(letter);
+}
+
+std::string mistype_pattern(std::string_view word) {
+    std::string out;
+    for (char c : word) out += mistype_class(c);
+    return out;
+}
+
+// The real words a letter from a key word, which name no secret.
+std::string words_near_key_words() {
+    std::vector<std::string> words;
+    for (std::string_view word : {"parol",  "parole", "passed", "passport", "payola", "secrete", "serif",  "sefir",
+                                  "serfi",  "barola", "karola", "parala",   "polara", "parla",   "parkla", "parsla",
+                                  "setret", "seyret", "sertce", "strece",   "tokens", "tokes",   "tokken"}) {
+        words.push_back(word_pattern(word));
+    }
+    return alternatives(words);
+}
+
+// The names that are a key word only as a setting's name: other languages' words and shortened forms, and each
+// key word mistyped once, spelled out edit by edit: two letters swapped or the letters after the first reordered
+// (the first letter, then a lookahead for each other letter's count), a letter doubled, and in a key of six letters
+// or more a letter dropped, added or changed.
+std::string setting_only_key_names() {
+    std::vector<std::string> names;
+    for (std::string_view word :
+         {"passwort", "kennwort", "contrasena", "clave", "senha", "wachtwoord", "losenord", "passord", "haslo", "heslo",
+          "jelszo", "salasana", "lozinka", "mot_de_passe", "psw", "pswd", "pasw", "pwsd", "passw"}) {
+        names.push_back(mistype_pattern(word));
+    }
+    names.push_back(mistype_pattern("mot") + "[ \\t]++" + ascii_caseless("de") + "[ \\t]++" + ascii_caseless("passe"));
+    const std::string any = "%w";
+    for (std::string_view key : {"password", "passwd", "sifre", "parola", "secret", "token", "passwort", "kennwort"}) {
+        const auto part = [&](std::size_t from, std::size_t to) {
+            return mistype_pattern(key.substr(from, to - from));
+        };
+        const std::size_t n = key.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            names.push_back(part(0, i + 1) + mistype_class(key[i]) + part(i + 1, n));
+            if (n < 6) continue;
+            names.push_back(part(0, i) + any + part(i + 1, n));
+            names.push_back(part(0, i) + part(i + 1, n));
+        }
+        if (n >= 6) {
+            for (std::size_t i = 0; i <= n; ++i) names.push_back(part(0, i) + any + part(i, n));
+        }
+        std::string rest_letters;
+        for (char c : key.substr(1)) {
+            if (rest_letters.find(c) == std::string::npos) rest_letters += c;
+        }
+        std::vector<std::string> classes;
+        for (char c : rest_letters) classes.push_back(mistype_class(c));
+        const std::string letter = alternatives(classes);
+        std::string reordered = mistype_class(key[0]) + fmt::format("(?=(?:{}){{{}}}(?!%w))", letter, n - 1);
+        for (char c : rest_letters) {
+            const auto count = std::ranges::count(key.substr(1), c);
+            reordered += fmt::format("(?=(?:(?:(?!{0}){1})*+{0}){{{2}}})", mistype_class(c), letter, count);
+        }
+        names.push_back(reordered + fmt::format("(?:{}){{{}}}", letter, n - 1));
+    }
+    return alternatives(names);
+}
+
 // The column types a database's schema shows, whole words in either ASCII case.
 std::string sql_column_types() {
     return ascii_caseless_alternatives({"varchar",   "nvarchar",
@@ -932,18 +1000,20 @@ std::vector<Rule> build_rules() {
         // number: "api anahtarımız P2026-0042 protokolünde yok")
         {defines +
              fmt::format(
-                 R"((?<keep>(?<!\S)(?>(?={1})(?<dk>)|)(?:(?:(?&infl)|(?&stems))|{0}['’]\p{{Ll}}++|{1}\p{{Ll}}*+)(?=[ \t]))"
+                 R"((?<keep>(?<!\S)(?>(?={1})(?<dk>)|)(?:(?:(?&infl)|(?&stems))|(?:{0}|(?&stems))['’]\p{{Ll}}++|{1}\p{{Ll}}*+)(?=[ \t]))"
                  R"((?:[ \t]++\p{{Ll}}++(?!%w)){{0,2}}[ \t]++){2}[^\s"',;}}\\]++)"
                  R"((?(<dk>)(?![ \t]++\p{{Ll}}++(?<=n[dt][ae]|n[dt][ae]n)(?!%w))))",
                  ascii_caseless("token"), ascii_caseless("anahtar"), password_shape()),
          "${keep}[REDACTED-SECRET]"},
-        // A password written after the word for it and a mark: "şifre — Kartal21", "Şifre;Yakamoz81".
+        // A password written after the word for it and a mark: "şifre — Kartal21", "Şifre;Yakamoz81", "şifre »
+        // X", "şifre -- X", "şifre ~ X"; a quoted run shaped like a password to the same quote, or a word.
         {defines +
              fmt::format(
                  R"((?<keep>(?<!\S)(?:(?&infl)|(?&stems)|{0}\p{{Ll}}*+)(?!%w)[ \t]*+)"
-                 R"((?:(?:\.\.\.|\x{{2026}}|\x{{2014}}|\x{{2013}}|(?<bar>\|)|;)[ \t]*+|(?<=[ \t])-[ \t]++)){1}[^\s"',;}}\\]++)"
-                 R"((?(<bar>)(?![ \t]*+\|)))",
-                 ascii_caseless("anahtar"), password_shape()),
+                 R"((?:(?:\.\.\.|\x{{2026}}|\x{{2014}}|\x{{2013}}|\x{{00BB}}|(?<bar>\|)|;)[ \t]*+|(?<=[ \t])(?:--|-|~)[ \t]++))"
+                 R"((?:(?<q>["'])(?={2}[^"'\r\n]++\k<q>)|(?!["']))))"
+                 R"((?(<q>)[^"'\r\n]++|{1}[^\s"',;}}\\]++)(?(<bar>)(?![ \t]*+\|)))",
+                 ascii_caseless("anahtar"), password_shape(), password_shape(R"([^"'\r\n])")),
          "${keep}[REDACTED-SECRET]"},
         // A password after the word for it, a few words of the sentence's own and a colon or an arrow ("şifre bu:
         // X", "token şu: X", "Password set to: \"X\""), or "to" or "is" ("the password for sa is 'X'"), or the long
@@ -1004,6 +1074,13 @@ std::vector<Rule> build_rules() {
                            word_pattern("passwrd"), word_pattern("pssword"), word_pattern("sifrr"),
                            word_pattern("sfre"), word_pattern("sifr")}),
              word_pattern("parol"), password_shape()),
+         "${keep}[REDACTED-SECRET]"},
+        // A password after a name that is a key word only as a setting's name (before ":" or "="): another
+        // language's word or a shortened one ("Passwort", "contraseña", "mot de passe", "psw"), or a key word
+        // mistyped once ("passwrod", "şifrre", "parloa"), neither a real word near a key word nor a key word.
+        {defines + fmt::format(R"((?<keep>(?<!%w)(?!(?:{0}|(?&key){1}?)(?!%w))(?:{2})(?!%w)[ \t]*+[:=][ \t]*+){3})"
+                               R"((?![0-9]++\p{{Ll}}++(?![^\s"',;}}\\]))(?![A-Za-z_çğıöşüÇĞİÖŞÜ]++=)[^\s"',;}}\\]++)",
+                               words_near_key_words(), tail, setting_only_key_names(), password_shape()),
          "${keep}[REDACTED-SECRET]"},
         // The password of an Oracle "thin" address: thin:user/password@host.
         {R"((?<keep>(?<![A-Za-z0-9_])[tT][hH][iI][nN]:[^ \t\r\n\f\x0b/@"':]++/)[^ \t\r\n\f\x0b/@"']++(?=@))",

@@ -3,13 +3,19 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "common/utf8.h"
 #include "pii_scrub_reference.h"
+#include "test_support.h"
 
 namespace helvo::services {
 namespace {
@@ -972,6 +978,16 @@ TEST(ScrubPii, PasswordsInAClinicianSentence) {
          "anahtarı - Ak_9f8e7d6c",
          "şifre — [REDACTED-SECRET] (büyük K)\nŞifre – [REDACTED-SECRET]\nŞifre… [REDACTED-SECRET]\n"
          "şifre | [REDACTED-SECRET]\nŞifre;[REDACTED-SECRET]\nanahtarı - [REDACTED-SECRET]"},
+        {"a guillemet, a doubled dash, a tilde; a quoted password with blanks",
+         "şifre » Guil_126x\nPAROLA -- Cift_129x\nşifre ~ Tilde1053x\nşifre — \"Tır Nak 130\" dedi\n"
+         "şifre — 'Tek 1057'\nşifre » \"Guil 1051\"",
+         "şifre » [REDACTED-SECRET]\nPAROLA -- [REDACTED-SECRET]\nşifre ~ [REDACTED-SECRET]\n"
+         "şifre — \"[REDACTED-SECRET]\" dedi\nşifre — '[REDACTED-SECRET]'\nşifre » \"[REDACTED-SECRET]\""},
+        {"those marks glued or before no password: a note in quotes, a reference",
+         "şifre~Tilde1053x\nşifre — \"boş bırakılamaz\"\nşifre -- bkz. BT-12\nparola » 'Ayarlar' menüsünde\n"
+         "Şifre ~ 8 karakter",
+         "şifre~Tilde1053x\nşifre — \"boş bırakılamaz\"\nşifre -- bkz. BT-12\nparola » 'Ayarlar' menüsünde\n"
+         "Şifre ~ 8 karakter"},
         {"a mark before words, a derived word, a date",
          "Şifre - Kullanıcı ayarları\nşifreli | dosya2026x\nŞifre; 12.03.2026 değişti\nşifre-sıfırlama açık",
          "Şifre - Kullanıcı ayarları\nşifreli | dosya2026x\nŞifre; 12.03.2026 değişti\nşifre-sıfırlama açık"},
@@ -989,8 +1005,13 @@ TEST(ScrubPii, PasswordsInAClinicianSentence) {
         {"a word between", "şifre kısmına Tr_2739 yazıyorum", "şifre kısmına [REDACTED-SECRET] yazıyorum"},
         {"two words between", "parola yerine de Kx9mP2qa, olmadı", "parola yerine de [REDACTED-SECRET], olmadı"},
         {"a particle between", "şifresi de Tr_2748", "şifresi de [REDACTED-SECRET]"},
-        {"an apostrophe's ending", "token'ım Tr2730abcdef süresi dolmuş\ntoken’ı aB3dEf9h",
-         "token'ım [REDACTED-SECRET] süresi dolmuş\ntoken’ı [REDACTED-SECRET]"},
+        {"an apostrophe's ending",
+         "token'ım Tr2730abcdef süresi dolmuş\ntoken’ı aB3dEf9h\nşifre'si Kısa_1010\n"
+         "Parola’yı Gizli_2026 yaptım",
+         "token'ım [REDACTED-SECRET] süresi dolmuş\ntoken’ı [REDACTED-SECRET]\nşifre'si [REDACTED-SECRET]\n"
+         "Parola’yı [REDACTED-SECRET] yaptım"},
+        {"an apostrophe's ending before no password, a derived word", "şifre'si değişti\nşifreli'si Abc_1234",
+         "şifre'si değişti\nşifreli'si Abc_1234"},
         {"a key's ending", "api anahtarımız Tr2753abcdEF", "api anahtarımız [REDACTED-SECRET]"},
         {"a door's key at a coded place, a record's number before a noun in a place's case",
          "Oda anahtarı B-204'te bırakıldı\nİlaç dolabının anahtarı B-204'ten, Parol 500mg 3x1\n"
@@ -1070,6 +1091,123 @@ TEST(ScrubPii, PasswordsInAClinicianSentence) {
          "Güvenlik anahtarı (USB) takılı değil, cihaz anahtarına taşındı\njeton 2026-03-04T10:20:30Z tarihinde"},
     };
     expect_scrubbed(cases);
+}
+
+// A setting's name that is a key word mistyped once, another language's word for a password or a shortened one
+// takes the password after ":" or "="; a real word that near a key word, or such a name without a separator or
+// before no password, keeps its line.
+TEST(ScrubPii, MistypedAndForeignKeyWordsAsASettingsName) {
+    const ScrubCase cases[] = {
+        {"a letter swapped, doubled, dropped, added, changed; the letters reordered",
+         "passwrod: Typo_702x\nşifrre: Typo_712x\nsifrre: Typo1038x\nşifer: Typo1043x\nparloa: Typo_713x\n"
+         "paralo: Typo1044x\npaswd=Typo_710x\npassord: Typo1042x\nPASSXWORD = Typo_9x\nsecrte=Sec_1234x\n"
+         "Server=db01;Passwrod=Typo_8x;User=sa",
+         "passwrod: [REDACTED-SECRET]\nşifrre: [REDACTED-SECRET]\nsifrre: [REDACTED-SECRET]\nşifer: [REDACTED-SECRET]\n"
+         "parloa: [REDACTED-SECRET]\nparalo: [REDACTED-SECRET]\npaswd=[REDACTED-SECRET]\npassord: [REDACTED-SECRET]\n"
+         "PASSXWORD = [REDACTED-SECRET]\nsecrte=[REDACTED-SECRET]\nServer=db01;Passwrod=[REDACTED-SECRET];User=sa"},
+        {"another language's word, a shortened one",
+         "Passwort: Typo1034x\nPaswort=Typo1040x\ncontraseña: Typo1035x\nmot de passe: Typo1036x\n"
+         "MOT_DE_PASSE=Typo_4x\nhasło=Haslo_12x\nsenha: Senha_9x\npsw=Typo1032x\npwsd=Typo_703x\npasw: Typo1039x",
+         "Passwort: [REDACTED-SECRET]\nPaswort=[REDACTED-SECRET]\ncontraseña: [REDACTED-SECRET]\n"
+         "mot de passe: [REDACTED-SECRET]\nMOT_DE_PASSE=[REDACTED-SECRET]\nhasło=[REDACTED-SECRET]\n"
+         "senha: [REDACTED-SECRET]\npsw=[REDACTED-SECRET]\npwsd=[REDACTED-SECRET]\npasw: [REDACTED-SECRET]"},
+        {"a real word near a key word, a five-letter key's letter dropped or changed, no separator, no password",
+         "Passport: U12345678x\nSerif: Arial2x\npassed: ab12cdxx\nparole: Abc1234x\ntokens: Abc1234x\n"
+         "taken: Abc1234x\nsire: Abc1234x\ntokne Abc1234x\npasswrod Typo_702x\nPasswort: kurz\nparloa: 1000mg\n"
+         "Mot de passe oublié ? Abc_1234\nmotdepasse: x",
+         "Passport: U12345678x\nSerif: Arial2x\npassed: ab12cdxx\nparole: Abc1234x\ntokens: Abc1234x\n"
+         "taken: Abc1234x\nsire: Abc1234x\ntokne Abc1234x\npasswrod Typo_702x\nPasswort: kurz\nparloa: 1000mg\n"
+         "Mot de passe oublié ? Abc_1234\nmotdepasse: x"},
+    };
+    expect_scrubbed(cases);
+}
+
+// The words a single edit of `key` makes (a letter dropped, added, changed, two side by side swapped) and the
+// reorderings of its letters after the first.
+std::set<std::string> edits_of(const std::string& key) {
+    std::set<std::string> out;
+    for (std::size_t i = 0; i <= key.size(); ++i) {
+        for (char c = 'a'; c <= 'z'; ++c) {
+            out.insert(key.substr(0, i) + c + key.substr(i));
+            if (i < key.size()) out.insert(key.substr(0, i) + c + key.substr(i + 1));
+        }
+        if (i < key.size()) out.insert(key.substr(0, i) + key.substr(i + 1));
+    }
+    std::string rest = key.substr(1);
+    std::ranges::sort(rest);
+    do {
+        out.insert(key.substr(0, 1) + rest);
+    } while (std::ranges::next_permutation(rest).found);
+    out.erase(key);
+    return out;
+}
+
+// A word of a dictionary's list folded as the scrubber folds key words' letters (ASCII case, the Turkish letters
+// as their Latin look-alikes).
+std::string folded_word(std::string word) {
+    for (const auto& [from, to] : {std::pair{"ç", "c"},
+                                   {"Ç", "c"},
+                                   {"ğ", "g"},
+                                   {"Ğ", "g"},
+                                   {"ı", "i"},
+                                   {"İ", "i"},
+                                   {"ö", "o"},
+                                   {"Ö", "o"},
+                                   {"ş", "s"},
+                                   {"Ş", "s"},
+                                   {"ü", "u"},
+                                   {"Ü", "u"}}) {
+        for (auto at = word.find(from); at != std::string::npos; at = word.find(from, at)) word.replace(at, 2, to);
+    }
+    for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return word;
+}
+
+// Against Debian's English and Turkish dictionaries: every real word one edit from a key word (or its letters after
+// the first reordered), as a dictionary's list gives it or as hunspell accepts it with its endings, is no key word
+// when written as a setting's name before a password. Left out: the key words' own forms among them, and "parol",
+// read as "parola" mistyped before ":" or "=" (the drug of that name is written before a dose, no password).
+TEST(ScrubPii, RealWordsNearAKeyWordAreNoKeyWords) {
+    const std::filesystem::path dictionaries = "/usr/share/hunspell";
+    if (std::system("hunspell -v >/dev/null 2>&1") != 0 || !std::filesystem::exists(dictionaries / "en_US.dic") ||
+        !std::filesystem::exists(dictionaries / "tr_TR.dic")) {
+        GTEST_SKIP() << "hunspell and its English and Turkish dictionaries (hunspell-en-us, hunspell-tr) are absent";
+    }
+    std::set<std::string> candidates;
+    for (const std::string key : {"password", "passwd", "sifre", "parola", "secret", "token", "passwort", "kennwort"}) {
+        candidates.merge(edits_of(key));
+    }
+    testing::TempDir dir;
+    {
+        std::ofstream out(dir.path() / "candidates.txt");
+        for (const auto& word : candidates) out << word << '\n';
+    }
+    std::set<std::string> real;
+    for (const std::string language : {"en_US", "tr_TR"}) {
+        const std::filesystem::path accepted = dir.path() / (language + ".txt");
+        const std::string command = "hunspell -d " + language + " -G < '" + (dir.path() / "candidates.txt").string() +
+                                    "' > '" + accepted.string() + "' 2>/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        std::ifstream in(accepted);
+        for (std::string word; std::getline(in, word);) real.insert(word);
+        // (the lists' own words with the Turkish letters, which the candidates spell with their look-alikes)
+        std::ifstream list(dictionaries / (language + ".dic"));
+        for (std::string line; std::getline(list, line);) {
+            const std::string word = line.substr(0, line.find('/'));
+            if (candidates.contains(folded_word(word))) real.insert(word);
+        }
+    }
+    EXPECT_TRUE(real.contains("passport") && real.contains("passed") && real.contains("serif")) << real.size();
+    const std::set<std::string> key_word_forms = {"password", "passwords", "secrets", "parolam", "parol"};
+    for (const auto& word : real) {
+        if (key_word_forms.contains(folded_word(word))) continue;
+        for (const std::string& name :
+             {word, std::string(1, static_cast<char>(std::toupper(word[0]))) + word.substr(1)}) {
+            const std::string line = name + ": Abc_12345";
+            EXPECT_EQ(services::diagnostics::scrub_pii(line), line);
+            EXPECT_EQ(reference::scrub_pii_rule_by_rule(line), line);
+        }
+    }
 }
 
 // Output of several lines is scrubbed as a whole: a name at the end of one line and the value on the next (the

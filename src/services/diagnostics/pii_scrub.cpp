@@ -252,14 +252,16 @@
 //   digits; not opening with one of ([<{, no date or time, error's code "ORA-01017" or version "v2.1.0"):
 //   PB. (?<!\S)W(?=[ \t]++I%>), I a Turkish key word's "with" form, ending in -le or -la ("Tr_2703 şifresiyle
 //      girdim") (passwords_before_their_word)                                    -> [REDACTED-SECRET]
-//   PA. (?<keep>(?<!\S)(?:TK|token['’]\p{Ll}++|anahtar\p{Ll}*+)(?=[ \t])(?:[ \t]++\p{Ll}++%>){0,2}[ \t]++)W, TK a
-//      Turkish key word's stem or form, the words in either ASCII case ("şifre kısmına X yazıyorum", "token'ım X
-//      süresi dolmuş"); after a word starting with "anahtar", no W before blanks and a word of small letters ending
-//      in n[dt][ae]n?, whole (a record's number before a noun in the locative or ablative: "api anahtarımız
-//      P2026-0042 protokolünde yok") (passwords_after_their_word)                -> keep, [REDACTED-SECRET]
-//   PM. (?<keep>(?<!\S)(?:TK|anahtar\p{Ll}*+)(?!%w)(?:[ \t]*+MARK[ \t]*+|[ \t]++-[ \t]++))W, MARK one of ... … — – | ;
-//      (?(<bar>)(?![ \t]*+\|)), the bar captured as <bar> ("şifre — Kartal21",
-//      "Şifre;Yakamoz81") (passwords_after_a_mark)                                -> keep, [REDACTED-SECRET]
+//   PA. (?<keep>(?<!\S)(?:TK|(?:token|TS)['’]\p{Ll}++|anahtar\p{Ll}*+)(?=[ \t])(?:[ \t]++\p{Ll}++%>){0,2}[ \t]++)W,
+//      TK a Turkish key word's stem or form, TS a stem, the words in either ASCII case ("şifre kısmına X yazıyorum",
+//      "token'ım X süresi dolmuş", "şifre'si X"); after a word starting with "anahtar", no W before blanks and a
+//      word of small letters ending in n[dt][ae]n?, whole (a record's number before a noun in the locative or
+//      ablative: "api anahtarımız P2026-0042 protokolünde yok") (passwords_after_their_word)
+//                                                                                  -> keep, [REDACTED-SECRET]
+//   PM. (?<keep>(?<!\S)(?:TK|anahtar\p{Ll}*+)(?!%w)(?:[ \t]*+MARK[ \t]*+|[ \t]++(?:--|-|~)[ \t]++)) then a quoted run
+//      shaped like W to the same quote, or W; MARK one of ... … — – » | ; and (?(<bar>)(?![ \t]*+\|)) after, the bar
+//      captured as <bar> ("şifre — Kartal21", "Şifre;Yakamoz81", "şifre » X", "şifre -- X", "şifre ~ X",
+//      "şifre — \"Tır Nak 130\"") (passwords_after_a_mark)                          -> keep, [REDACTED-SECRET]
 //   PF. (?<keep>(?<!\S)KEY(?=[ \t])(?<f>[ \t]++\p{Ll}++(?!\S)){0,3}+(?:[ \t]++\p{Ll}++:|[ \t]*+(?(<f>)MARKS|-->)|
 //      (?<=[ \t]to|[ \t]is)(?=[ \t]))[ \t]*+) then a quoted run shaped like W to the same quote, or W, no quantity
 //      (\d+ and small letters) nor a setting (letters and "="); KEY a word of PA's, "token" with a Turkish ending
@@ -267,8 +269,13 @@
 //      "the password for sa is 'X'") (passwords_after_words_and_a_mark)            -> keep, [REDACTED-SECRET]
 //   MK. (?<keep>(?<!%w)(?:MISTYPED(?!%w)(?:[ \t]*+[:=][ \t]*+|[ \t]++(?![:=]))|parol(?!%w)[ \t]*+[:=][ \t]*+))W, no
 //      quantity nor setting as for PF, MISTYPED one of pasword passowrd pword passwrd pssword sifrr sfre sifr, the
-//      words folded as key words are ("parol" is a drug's name before blanks: "Parol 500mg")
-//      (passwords_after_mistyped_words)                                             -> keep, [REDACTED-SECRET]
+//      words folded as key words are ("parol" is a drug's name before blanks: "Parol 500mg"); and a name that is a
+//      key word only as a setting's name, blanks or none, [:=] and blanks or none, then W as above: another
+//      language's word or a shortened one (setting_only_key_words, "mot de passe" also with blanks), or a word of
+//      measured_key_words mistyped once (misspelt_key_word: two letters swapped or those after the first reordered,
+//      a letter doubled, in six letters or more one dropped, added or changed: "passwrod", "şifrre", "paralo",
+//      "passord"), none of words_near_key_words (real words: "passport", "serif") nor a key word and its tail
+//      (passwords_after_mistyped_words, then passwords_after_setting_only_names)    -> keep, [REDACTED-SECRET]
 //   PT. (?<keep>(?:(?<!\S)KEY(?!%w)|\G(?<=[^\r\n]))[^\r\n]*?(?<!\S))W(?=[ \t]++TYPED(?!%w)), then
 //      (?<!\S)W(?=[ \t]++TYPED(?!%w)[^\r\n]*?(?<!\S)KEY(?!%w)), W no quantity nor setting as for PF, KEY a word of
 //      PF's, TYPED one of typed_as_words folded as key words are ("Kardelen78 diye şifre koydum", "Yeni parola
@@ -7525,10 +7532,10 @@ bool names_a_password_in_prose(std::string_view text, std::size_t start, std::si
 }
 
 // Rule PA: a password written after the word for it in a sentence, with up to two words of small letters between
-// ("şifre kısmına Tr_2739 yazıyorum", "şifresi de Tr_2748", "token'ım Tr2730abcdef süresi dolmuş"): after a word
-// that names_a_password_in_prose, blanks and words of small letters alone (\p{Ll}), each after blanks, the first
-// other word's run of password characters, when it looks like a password; just that run goes, the sentence stays.
-// False when there is none.
+// ("şifre kısmına Tr_2739 yazıyorum", "şifresi de Tr_2748", "token'ım Tr2730abcdef süresi dolmuş", "şifre'si X"):
+// after a word that names_a_password_in_prose or is a stem_with_an_apostrophe_ending, blanks and words of small
+// letters alone (\p{Ll}), each after blanks, the first other word's run of password characters, when it looks like
+// a password; just that run goes, the sentence stays. False when there is none.
 // Whether blanks and then a word of small letters ending in n[dt][ae]n? (a possessed noun in the locative or the
 // ablative: "protokolünde", "listesinden") stand at `pos`, the word whole.
 bool noun_in_place_case_after(std::string_view text, std::size_t pos) {
@@ -7545,6 +7552,23 @@ bool noun_in_place_case_after(std::string_view text, std::size_t pos) {
     return ending[0] == 'n' && (ending[1] == 'd' || ending[1] == 't') && (ending[2] == 'a' || ending[2] == 'e');
 }
 
+bool small_letters_only(std::string_view text, std::size_t start, std::size_t end);
+
+// Whether the word [start, end) is a Turkish key word's stem with an ending after an apostrophe ("şifre'si",
+// "parola'yı"): the stem as turkish_key_form reads it, "'" or "’", then small letters alone.
+bool stem_with_an_apostrophe_ending(std::string_view text, std::size_t start, std::size_t end) {
+    const std::size_t quote = text.substr(start, end - start).find_first_of("'\xE2");
+    if (quote == std::string_view::npos || quote == 0) return false;
+    const std::size_t mark = start + quote;
+    std::size_t after = mark + 1;
+    if (text[mark] != '\'') {
+        if (!text.substr(mark).starts_with("\u2019")) return false;
+        after = mark + 3;
+    }
+    return may_start_a_turkish_key_word(text[start]) && turkish_key_form(text, start, mark) == KeyForm::stem &&
+           small_letters_only(text, after, end);
+}
+
 bool passwords_after_their_word(std::string_view text, std::string& out) {
     const std::vector<ProseWord> words = prose_words(text);
     const auto small_word = [&](const ProseWord& w) {
@@ -7557,7 +7581,10 @@ bool passwords_after_their_word(std::string_view text, std::string& out) {
     };
     std::vector<std::pair<std::size_t, std::size_t>> values;
     for (std::size_t i = 0; i + 1 < words.size(); ++i) {
-        if (!names_a_password_in_prose(text, words[i].start, words[i].end)) continue;
+        if (!names_a_password_in_prose(text, words[i].start, words[i].end) &&
+            !stem_with_an_apostrophe_ending(text, words[i].start, words[i].end)) {
+            continue;
+        }
         std::size_t j = i + 1;
         while (j < words.size() && j <= i + 2 && words[j].blanks_before && small_word(words[j])) ++j;
         if (j == words.size() || !words[j].blanks_before || small_word(words[j])) continue;
@@ -7572,14 +7599,33 @@ bool passwords_after_their_word(std::string_view text, std::string& out) {
     return masked_values(text, values, out);
 }
 
-// The marks a clinician sets between the word for a password and the password: a dash, an ellipsis, a bar, ";".
-constexpr std::string_view prose_value_marks[] = {"...", "\u2026", "\u2014", "\u2013", "-", "|", ";"};
+// The marks a clinician sets between the word for a password and the password: a dash, an ellipsis, a bar, ";",
+// a guillemet, a doubled dash, a tilde.
+constexpr std::string_view prose_value_marks[] = {"...", "\u2026", "\u2014", "\u2013", "\u00BB",
+                                                  "--",  "-",      "~",      "|",      ";"};
+
+// The marks of prose_value_marks that stand between blanks ("şifre -- X", "şifre ~ X"); glued, they join a name
+// ("parola-2=x") or a path ("~/.ssh").
+bool is_spaced_value_mark(std::string_view mark) { return mark == "-" || mark == "--" || mark == "~"; }
+
+// The end of a value in quotes at `pos` ("\"Tır Nak 130\"", "'Tek 1057'"): its text up to the same quote on the
+// line, no other quote in it, looking like a password; else `pos`.
+std::size_t quoted_password_end(std::string_view text, std::size_t pos) {
+    if (pos >= text.size() || (text[pos] != '"' && text[pos] != '\'')) return pos;
+    std::size_t end = pos + 1;
+    while (end < text.size() && text[end] != '"' && text[end] != '\'' && text[end] != '\r' && text[end] != '\n') ++end;
+    if (end == pos + 1 || end == text.size() || text[end] != text[pos] || !looks_like_a_password(text, pos + 1, end)) {
+        return pos;
+    }
+    return end;
+}
 
 // Rule PM: a password written after the word for it and a mark ("şifre — Kartal21", "Şifre;Yakamoz81",
-// "şifre | X"): after white space or the text's start, a word that names_a_password_in_prose (its run of word
-// characters whole), blanks or none, one of prose_value_marks, blanks or none (blanks on both sides of "-"), then a
-// run of password characters that looks_like_a_password, after "|" no other "|" after blanks (a table's cell); just
-// that run goes. False when there is none.
+// "şifre | X", "şifre — \"Tır Nak 130\""): after white space or the text's start, a word that
+// names_a_password_in_prose (its run of word characters whole), blanks or none, one of prose_value_marks, blanks or
+// none (blanks on both sides of those is_spaced_value_mark names), then a quoted password (quoted_password_end, its
+// text) or a run of password characters that looks_like_a_password, after "|" no other "|" after blanks (a table's
+// cell); just that run goes. False when there is none.
 bool passwords_after_a_mark(std::string_view text, std::string& out) {
     std::vector<std::pair<std::size_t, std::size_t>> values;
     for (std::size_t start = 0; start < text.size();) {
@@ -7600,10 +7646,18 @@ bool passwords_after_a_mark(std::string_view text, std::string& out) {
         start = end;
         if (mark == std::end(prose_value_marks)) continue;
         // (a dash glued to the word joins a longer name: "parola-2=x")
-        if (*mark == "-" && (pos == end || past_blanks(text, pos + 1) == pos + 1)) continue;
+        if (is_spaced_value_mark(*mark) &&
+            (pos == end || past_blanks(text, pos + mark->size()) == pos + mark->size())) {
+            continue;
+        }
         pos = past_blanks(text, pos + mark->size());
-        const std::size_t value_end = prose_token_end(text, pos);
-        if (value_end == pos || !looks_like_a_password(text, pos, value_end)) continue;
+        std::size_t value_end = quoted_password_end(text, pos);
+        if (value_end > pos) {
+            ++pos;
+        } else {
+            value_end = prose_token_end(text, pos);
+            if (value_end == pos || !looks_like_a_password(text, pos, value_end)) continue;
+        }
         // (a bar closed after the value is a table's cell: "| sifre | varchar(64) |")
         const std::size_t after = past_blanks(text, value_end);
         if (*mark == "|" && after < text.size() && text[after] == '|') continue;
@@ -7746,6 +7800,122 @@ bool passwords_after_words_and_a_mark(std::string_view text, std::string& out) {
 constexpr std::string_view mistyped_key_words[] = {"pasword", "passowrd", "pword", "passwrd", "pssword",
                                                    "sifrr",   "sfre",     "sifr",  "parol"};
 
+// The key words a setting's name is measured against, a letter at a time (see misspelt_key_word), folded.
+constexpr std::string_view measured_key_words[] = {"password", "passwd", "sifre",    "parola",
+                                                   "secret",   "token",  "passwort", "kennwort"};
+
+// The words for a password in other languages and the shortened forms admins write, folded ("ñ" as "n",
+// "ł" as "l", "_" kept), each a key word only as a setting's name.
+constexpr std::string_view setting_only_key_words[] = {"passwort",   "kennwort", "contrasena", "clave",        "senha",
+                                                       "wachtwoord", "losenord", "passord",    "haslo",        "heslo",
+                                                       "jelszo",     "salasana", "lozinka",    "mot_de_passe", "psw",
+                                                       "pswd",       "pasw",     "pwsd",       "passw"};
+
+// Real words (English and Turkish, as their dictionaries give them) that misspelt_key_word would take for a key word:
+// they name no secret ("Passport: U12345678", "Serif: Arial2").
+constexpr std::string_view words_near_key_words[] = {"parol",  "parole", "passed", "passport", "payola", "secrete",
+                                                     "serif",  "sefir",  "serfi",  "barola",   "karola", "parala",
+                                                     "polara", "parla",  "parkla", "parsla",   "setret", "seyret",
+                                                     "sertce", "strece", "tokens", "tokes",    "tokken"};
+
+// The letter of a name's character as a mistyped name is read: folded as key words are, a few letters of other
+// languages' words for a password as their Latin base ("contraseña", "hasło"), "_" kept; '#' for any other.
+char mistype_letter(char32_t cp) {
+    const int symbol = fold_symbol(cp);
+    if (symbol >= 0 && symbol < 26) return static_cast<char>('a' + symbol);
+    switch (cp) {
+        case U'_': return '_';
+        case U'ñ':
+        case U'Ñ': return 'n';
+        case U'ł':
+        case U'Ł': return 'l';
+        default: return '#';
+    }
+}
+
+// Whether `word` (folded) is `key` mistyped once: two letters side by side swapped, or the letters after the first
+// reordered ("parloa", "paralo", "sifer"), a letter doubled ("sifrre"), and in a key of six letters or more also a
+// letter dropped, added or changed ("passord", "paswd", "pasxword"). A key of five letters takes no letter dropped or
+// changed: too many short words lie that near ("sire", "taken").
+bool misspelt_key_word(std::string_view word, std::string_view key) {
+    if (word == key || word.empty()) return false;
+    const bool any_letter = key.size() >= 6;
+    const std::size_t common = std::ranges::mismatch(word, key).in1 - word.begin();
+    if (word.size() == key.size()) {
+        if (word.substr(common + 1) == key.substr(common + 1)) return any_letter;
+        if (word[0] != key[0]) return false;
+        std::array<int, 27> counts{};
+        for (std::size_t i = 0; i < word.size(); ++i) {
+            ++counts[word[i] >= 'a' && word[i] <= 'z' ? word[i] - 'a' : 26];
+            --counts[key[i] - 'a'];
+        }
+        return std::ranges::all_of(counts, [](int n) { return n == 0; });
+    }
+    if (word.size() == key.size() + 1) {
+        if (word.substr(common + 1) != key.substr(common)) return false;
+        if (any_letter) return true;
+        return (common > 0 && word[common] == word[common - 1]) ||
+               (common + 1 < word.size() && word[common] == word[common + 1]);
+    }
+    return any_letter && word.size() + 1 == key.size() && word.substr(common) == key.substr(common + 1);
+}
+
+// The start of the name that ends at `end` and is a key word only as a setting's name, else npos: after no word
+// character, one of setting_only_key_words ("mot de passe" also with blanks between its words), or a key word
+// misspelt once (misspelt_key_word) that is no real word (words_near_key_words) nor a key word and its tail.
+std::size_t setting_only_key_name_start(std::string_view text, std::size_t end, std::string& folded) {
+    // (no name is longer than a dozen letters, each at most two bytes)
+    constexpr std::size_t longest = 24;
+    std::size_t start = end;
+    while (start > 0 && end - start <= longest) {
+        const std::size_t before = char_start_before(text, start);
+        if (!is_word(decode_at(text, before).cp)) break;
+        start = before;
+    }
+    if (start == end || end - start > longest) return std::string_view::npos;
+    folded.clear();
+    for (std::size_t pos = start; pos < end;) {
+        const Decoded d = decode_at(text, pos);
+        folded.push_back(mistype_letter(d.cp));
+        pos += d.length;
+    }
+    if (folded == "passe") {
+        // ("mot de passe", the blanks between the words one or more)
+        std::size_t pos = start;
+        const auto back_over_blanks = [&] {
+            const std::size_t from = pos;
+            while (pos > 0 && is_blank(text[pos - 1])) --pos;
+            return pos < from;
+        };
+        if (!back_over_blanks() || pos < 2 || !equals_ascii_caseless_at(text, pos - 2, "de")) {
+            return std::string_view::npos;
+        }
+        pos -= 2;
+        if (!back_over_blanks()) return std::string_view::npos;
+        std::string mot;
+        std::size_t word = pos;
+        while (word > 0) {
+            const std::size_t before = char_start_before(text, word);
+            const char32_t cp = decode_at(text, before).cp;
+            if (!is_word(cp)) break;
+            mot.insert(mot.begin(), mistype_letter(cp));
+            word = before;
+            if (mot.size() > 3) return std::string_view::npos;
+        }
+        return mot == "mot" ? word : std::string_view::npos;
+    }
+    if (std::ranges::find(setting_only_key_words, folded) != std::end(setting_only_key_words)) return start;
+    if (std::ranges::find(words_near_key_words, folded) != std::end(words_near_key_words)) {
+        return std::string_view::npos;
+    }
+    if (std::ranges::none_of(measured_key_words,
+                             [&](std::string_view key) { return misspelt_key_word(folded, key); }) ||
+        is_key_name(text, start, end)) {
+        return std::string_view::npos;
+    }
+    return start;
+}
+
 // Rule MK: a password after a mistyped key word ("pasword=X", "şifrr: X", "sfre X"): after no word character, a
 // word of mistyped_key_words (folded, whole), blanks or none, ":" or "=" and blanks or none, or blanks alone
 // (not after "parol"), then a run of password characters as password_word_end reads it. Just that run goes.
@@ -7782,6 +7952,29 @@ bool passwords_after_mistyped_words(std::string_view text, std::string& out) {
         if (value_end == pos) continue;
         values.emplace_back(pos, value_end);
         start = value_end;
+    }
+    return masked_values(text, values, out);
+}
+
+// Rule MK, its second part: a password after a name that is a key word only as a setting's name ("passwrod: X",
+// "Passwort=X", "mot de passe: X", "psw=X"): at each ":" or "=", the name before it and blanks or none as
+// setting_only_key_name_start reads it, then blanks or none and a run of password characters as password_word_end
+// reads it. Just that run goes. False when there is none.
+bool passwords_after_setting_only_names(std::string_view text, std::string& out) {
+    std::vector<std::pair<std::size_t, std::size_t>> values;
+    std::string folded;
+    std::size_t taken = 0;  // (the end of the last value: a mark inside it names nothing)
+    for (std::size_t mark = text.find_first_of(":="); mark != std::string_view::npos;
+         mark = text.find_first_of(":=", mark + 1)) {
+        if (mark < taken) continue;
+        std::size_t name_end = mark;
+        while (name_end > 0 && is_blank(text[name_end - 1])) --name_end;
+        if (name_end == 0 || setting_only_key_name_start(text, name_end, folded) == std::string_view::npos) continue;
+        const std::size_t pos = past_blanks(text, mark + 1);
+        const std::size_t value_end = password_word_end(text, pos);
+        if (value_end == pos) continue;
+        values.emplace_back(pos, value_end);
+        taken = value_end;
     }
     return masked_values(text, values, out);
 }
@@ -8270,13 +8463,18 @@ std::string scrub_pii(std::string_view text) {
         if (passwords_before_typed_as_words(text, without_typed[1], true)) text = without_typed[1];
     }
     std::string without_mistyped, decoded_for_mistyped;
-    if (text.find_first_of("wWrR") != std::string_view::npos) {
-        // (the rule reads characters: decoded first when the text is not valid UTF-8)
+    std::string without_setting_only;
+    if (text.find_first_of("wWrR:=") != std::string_view::npos) {
+        // (the rules read characters: decoded first when the text is not valid UTF-8)
         if (!utf8::is_valid(text)) {
             decoded_for_mistyped = utf8::decode_lossy(text);
             text = decoded_for_mistyped;
         }
-        if (passwords_after_mistyped_words(text, without_mistyped)) text = without_mistyped;
+        if (text.find_first_of("wWrR") != std::string_view::npos &&
+            passwords_after_mistyped_words(text, without_mistyped)) {
+            text = without_mistyped;
+        }
+        if (passwords_after_setting_only_names(text, without_setting_only)) text = without_setting_only;
     }
     std::string without_thin;
     if (oracle_thin_passwords(text, without_thin)) text = without_thin;
