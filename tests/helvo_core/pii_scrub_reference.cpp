@@ -1379,8 +1379,9 @@ const LineRule& line_rule() {
             R"([0-9]+[a-zçğıöşü]+)",                                               // a number with a unit or an ending
             R"((?:[A-Za-z]+|[0-9]+)(?:-(?:[A-Za-z]+|[0-9]+))+)",                   // words joined by "-"
             R"([A-Za-z_.]+)",                                                      // an identifier without a digit
-            R"((?!_)(?=(?:[^_\n]*_){2})[a-z0-9_]+(?<!_))",  // one in three snake_case parts and more
-            R"([a-z]+[0-9]{1,2})",                          // a short user name
+            R"((?!_)(?=(?:[^_\n]*_){2})[a-z0-9_]+(?<!_))",                // one in three snake_case parts and more
+            R"([a-z]+[0-9]{1,2})",                                        // a short user name
+            R"([A-Za-z][A-Za-z0-9.\-]*:(?:[0-9]{1,4}|\[REDACTED-ID\]))",  // a host and its port
             R"((?i:md5|sha1|sha224|sha256|sha384|sha512|dword):[^\n]+)",
         });
         return LineRule{

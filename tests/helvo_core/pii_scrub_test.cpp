@@ -983,10 +983,11 @@ TEST(ScrubPii, PasswordsInAClinicianSentence) {
          "şifre — 'Tek 1057'\nşifre » \"Guil 1051\"",
          "şifre » [REDACTED-SECRET]\nPAROLA -- [REDACTED-SECRET]\nşifre ~ [REDACTED-SECRET]\n"
          "şifre — \"[REDACTED-SECRET]\" dedi\nşifre — '[REDACTED-SECRET]'\nşifre » \"[REDACTED-SECRET]\""},
-        {"those marks glued or before no password: a note in quotes, a reference",
+        {"those marks before no password: a note in quotes, a reference (a tilde glued is no mark, yet the word "
+         "holds a password on a line naming one: it goes whole)",
          "şifre~Tilde1053x\nşifre — \"boş bırakılamaz\"\nşifre -- bkz. BT-12\nparola » 'Ayarlar' menüsünde\n"
          "Şifre ~ 8 karakter",
-         "şifre~Tilde1053x\nşifre — \"boş bırakılamaz\"\nşifre -- bkz. BT-12\nparola » 'Ayarlar' menüsünde\n"
+         "[REDACTED-SECRET]\nşifre — \"boş bırakılamaz\"\nşifre -- bkz. BT-12\nparola » 'Ayarlar' menüsünde\n"
          "Şifre ~ 8 karakter"},
         {"a mark before words, a derived word, a date",
          "Şifre - Kullanıcı ayarları\nşifreli | dosya2026x\nŞifre; 12.03.2026 değişti\nşifre-sıfırlama açık",

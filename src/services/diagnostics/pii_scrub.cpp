@@ -8161,7 +8161,7 @@ bool key_word_stands_in(std::string_view s) {
 // name, an e-mail address or a host's module, a reference, a code call, an option's name, a label, a code in
 // capitals, a hex run, a number with a unit or a Turkish ending, words joined by "-", an identifier without a
 // digit (or one of three snake_case parts and more: "utf8mb4_turkish_ci"), a short user name ("hemsire2"), a
-// hash after its algorithm's label.
+// host and its port, a hash after its algorithm's label.
 bool names_no_secret(std::string_view word) {
     const auto all = [&](std::string_view part, auto pred) { return std::ranges::all_of(part, pred); };
     const auto any = [&](std::string_view part, auto pred) { return std::ranges::any_of(part, pred); };
@@ -8261,6 +8261,13 @@ bool names_no_secret(std::string_view word) {
         if (letters > 0 && word.size() - letters <= 2 && word.size() > letters && all(word.substr(letters), digit)) {
             return true;
         }
+    }
+    // a host and its port ("db01:5432"; a port of five digits is already "[REDACTED-ID]": "mongo01:[REDACTED-ID]")
+    if (const std::size_t colon = word.find(':');
+        colon != std::string_view::npos && colon > 0 && ascii_letter(word[0]) &&
+        all(word.substr(0, colon), [&](char c) { return ascii_letter(c) || digit(c) || c == '.' || c == '-'; })) {
+        const std::string_view port = word.substr(colon + 1);
+        if ((!port.empty() && port.size() <= 4 && all(port, digit)) || port == "[REDACTED-ID]") return true;
     }
     // a hash after its algorithm's label, a registry file's number after its type
     for (std::string_view label : {"md5:", "sha1:", "sha224:", "sha256:", "sha384:", "sha512:", "dword:"}) {
