@@ -436,12 +436,51 @@ std::vector<Rule> build_rules() {
         fmt::format(R"((?:\*{{3,}}+|{}))",
                     ascii_caseless_alternatives({R"(<redacted>)", R"(<hidden>)", R"(<none>)", R"(\[redacted\])",
                                                  R"(\[hidden\])", R"(\(none\))", R"(\(boş\))"}));
-    // A message's word of what became of a password, where its value would be.
-    const std::string status_phrase = ascii_caseless_alternatives(
-        {"yanlış",       "hatalı",     "geçersiz",    "süresi doldu", "süresi dolmuş", "yenilendi",
-         "değiştirildi", "sıfırlandı", "güncellendi", "eşleşmiyor",   "kilitlendi",    "expired",
-         "incorrect",    "invalid",    "wrong",       "changed",      "mismatch",      "locked",
-         "renewed",      "refreshed",  "revoked",     "updated"});
+    // A message of what became of a password, where its value would be, to the end of the line: every word a
+    // status word (with up to two Turkish endings), a word joining them, a number of one or two digits or a date,
+    // at least one a status word, none shaped like a password.
+    std::vector<std::string> status_words = {"[nN]/[aA]"};
+    for (std::string_view word :
+         {"yanlis",       "hatali",      "gecersiz",    "gecerli",      "doldu",          "dolmus",     "yenilendi",
+          "yenilenmeli",  "degisti",     "degismedi",   "degistirildi", "degistirilmeli", "sifirlandi", "sifirlama",
+          "sifirlanmali", "guncellendi", "eslesmiyor",  "eslesmedi",    "eslesti",        "kilitlendi", "kilitli",
+          "dogru",        "onaylandi",   "onaylanmadi", "kabul",        "reddedildi",     "bos",        "birakilamaz",
+          "gerekli",      "zorunlu",     "eksik",       "kisa",         "zayif",          "guclu",      "yok",
+          "var",          "tanimli",     "tanimsiz",    "tanimlanmadi", "girilmedi",      "girildi",    "acildi",
+          "olmali",       "ok",          "okay",        "correct",      "incorrect",      "valid",      "invalid",
+          "wrong",        "changed",     "unchanged",   "mismatch",     "matched",        "locked",     "unlocked",
+          "expired",      "renewed",     "refreshed",   "revoked",      "updated",        "required",   "missing",
+          "reset",        "set",         "unset",       "empty",        "present",        "absent",     "weak",
+          "strong",       "short",       "disabled",    "enabled",      "accepted",       "rejected",   "verified"}) {
+        status_words.push_back(word_pattern(word));
+    }
+    std::vector<std::string> status_endings;
+    for (std::string_view ending : {"dir", "dur", "tir", "tur", "di", "du", "ti", "tu", "mis", "mus", "ler", "lar",
+                                    "sin", "sun", "siniz", "sunuz"}) {
+        status_endings.push_back(word_pattern(ending));
+    }
+    std::vector<std::string> status_fillers;
+    for (std::string_view word :
+         {"en",   "az",    "karakter", "deneme",     "hak",       "kaldi",    "edildi",  "ekrani",    "suresi", "ve",
+          "ile",  "daha",  "cok",      "henuz",      "zaten",     "not",      "no",      "is",        "was",    "has",
+          "been", "be",    "must",     "too",        "very",      "at",       "of",      "the",       "and",    "or",
+          "yet",  "least", "left",     "characters", "character", "attempts", "attempt", "remaining", "already"}) {
+        status_fillers.push_back(word_pattern(word));
+    }
+    const std::string status_core = alternatives(status_words) + alternatives(status_endings) + "{0,2}";
+    const std::string date_mark = R"([\-.:/T+Z])";
+    const std::string status_date =
+        fmt::format(R"((?:(?:[0-9]{{4}}(?:{0}++[0-9]{{1,2}}(?![0-9]))++|(?:[0-9]{{1,2}}{0}++)++[0-9]{{4}}(?![0-9])|)"
+                    R"([0-9]{{1,2}}(?:{0}++[0-9]{{1,2}}(?![0-9]))++){0}*+))",
+                    date_mark);
+    // (each word's pattern written once, in a definition the phrase calls)
+    const std::string status_token =
+        fmt::format(R"((?!{0})[(<\[]?(?:(?&stcore)|{1}|[0-9]{{1,2}}|{2})[)>\].,;:!]*+(?![^ \t\r\n]))", password_shape(),
+                    alternatives(status_fillers), status_date);
+    const std::string status_phrase = fmt::format(
+        R"((?(DEFINE)(?<stcore>{0})(?<sttok>{1}))(?:(?&sttok)[ \t]++)*?(?!{2})[(<\[]?(?&stcore)[)>\].,;:!]*+)"
+        R"((?![^ \t\r\n])(?:[ \t]++(?&sttok))*+[ \t]*+(?:[\r\n]|$))",
+        status_core, status_token, password_shape());
     const std::string number = R"((?:-?[0-9]+(?:\.[0-9]+)?(?:[eE][+\-]?[0-9]+)?(?=[ \t]*+(?:[,}\]\r\n]|$))))";
     // A value's first word, and where it ends.
     const std::string word_char = R"((?:[^\s",;}'\\]|\\+(?![\\"'])))";
@@ -1016,7 +1055,7 @@ std::vector<Rule> build_rules() {
         {defines +
              fmt::format(
                  R"((?<kw>{11}{0}{1}?)(?<sep>(?>(?<nq>{2})?\s*+{3}\s*+{4}(?<q>{2})?)))"
-                 R"((?(<q>)(?!(?:{13}|{16})\k<q>){5}|(?!{16}[ \t]*+(?:[\r\n]|$))(?!(?<=[A-Za-z0-9]:)(?:file|env)[ \t])(?!{12}\.?[ \t]*+(?:[\r\n]|$)))"
+                 R"((?(<q>)(?!(?:{13}|{16})\k<q>){5}|(?!{16}[ \t]*+(?:[\r\n]|$))(?!(?<=[A-Za-z0-9]:)(?:file|env)[ \t])(?!{12}))"
                  R"((?!{14}[ \t]*+(?:[\r\n]|$))(?!{15}){6}{7}{9}(?(<nq>)(?!\{{)(?:{8}|{10})|{10})))",
                  key, tail, quote, separator, separator_announcements, quoted_value, no_separator_announcement, literal,
                  number, file_path_alone, line_value, whole_value, status_phrase, quoted_reference, reference,

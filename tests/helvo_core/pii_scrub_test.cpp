@@ -1203,6 +1203,23 @@ TEST(ScrubPii, MembersThatHoldNoSecretKeepTheirLine) {
         {"a word with more after it", "şifre: yanlış123\npassword: expired now\nparola: yanlış, Kartal21",
          "şifre: [REDACTED-SECRET]\npassword: [REDACTED-SECRET]\nparola: [REDACTED-SECRET]"},
         {"a word in quotes is a value", R"({"password": "expired"})", R"({"password": "[REDACTED-SECRET]"})"},
+        {"words of a message, with fillers, a count, a date, brackets and endings",
+         "password: OK\nPASSWORD: NOT SET\nşifre: hatalı (2 deneme kaldı)\ntoken: expired at 2026-12-17T09:12:00Z\n"
+         "Şifre: en az 8 karakter olmalı\nŞifre → sıfırlama ekranı açıldı\npassword: <empty>\npassword: n/a\n"
+         "parola: hatalıdır.",
+         "password: OK\nPASSWORD: NOT SET\nşifre: hatalı (2 deneme kaldı)\ntoken: expired at 2026-12-17T09:12:00Z\n"
+         "Şifre: en az 8 karakter olmalı\nŞifre → sıfırlama ekranı açıldı\npassword: <empty>\npassword: n/a\n"
+         "parola: hatalıdır."},
+        {"dotted and dotless i either way", "Şifre: YANLIŞ\nŞİFRE: GEÇERSİZ\nsifre: gecersiz\nŞifre: onaylandı",
+         "Şifre: YANLIŞ\nŞİFRE: GEÇERSİZ\nsifre: gecersiz\nŞifre: onaylandı"},
+        // (a password glued to a status word, a dictionary word, a word a status word merely starts, fillers alone, a
+        // long number, a date alone, a status word shaped like a password)
+        {"anything but status words stays a secret",
+         "password: OK_Gizli9\nşifre: doğru123\nşifre: kapı\nşifre: doğru kapı\nşifre: okyanus\npassword: not at\n"
+         "şifre: hatalı 1234\nparola: 14.03.1985\nşifre: expired 1234-5678\nşifre: YanlisOK",
+         "password: [REDACTED-SECRET]\nşifre: [REDACTED-SECRET]\nşifre: [REDACTED-SECRET]\nşifre: [REDACTED-SECRET]\n"
+         "şifre: [REDACTED-SECRET]\npassword: [REDACTED-SECRET]\nşifre: [REDACTED-SECRET]\nparola: [REDACTED-SECRET]\n"
+         "şifre: [REDACTED-SECRET]\nşifre: [REDACTED-SECRET]"},
     };
     expect_scrubbed(statuses);
     // A reference to where the secret is kept, standing as the whole value, keeps its line; anything more with it may

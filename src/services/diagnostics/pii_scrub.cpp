@@ -299,8 +299,11 @@
 //      one of ,;}])&"'< or the end, nor a registry file's number dword:[0-9A-Fa-f]{8} followed the same way; or a
 //      function key before "=": [fF](?:1[0-2]|[1-9])[ \t]*+=, "Anahtar: F5 =
 //      Kaydet"; nor a kind of place glued to its option, (?<=[A-Za-z0-9]:)(?:file|env)[ \t], "-storepass:file
-//      /etc/ks.pass"), nor a message's word of what became of a password, without a quote, the whole value to EOL
-//      with a "." after it or not (password_status_phrases: "şifre: yanlış", "Password: expired"), nor a reference
+//      /etc/ks.pass"), nor a message of what became of a password, without a quote, the whole value to EOL: every
+//      word of it (between blanks, a bracket before it and marks )>].,;:! after it or not) a status word with up to
+//      two Turkish endings, a word joining them, a number of one or two digits or a date or time, at least one a
+//      status word and none shaped like a password (password_status_message: "şifre: yanlış", "Password: expired",
+//      "şifre: hatalı (2 deneme kaldı)"), nor a reference
 //      to where the secret is kept, the whole value (to its quote, or to EOL without one: secret_reference_end,
 //      "${DB_PASSWORD}", "%HBYS_DB_PASS%", "os.environ[\"LIS_PASS\"]"), nor a model's field defined without a
 //      quote, the whole value to EOL (field_definition_at: "password = models.CharField(max_length=128)"), nor a
@@ -2033,14 +2036,116 @@ bool names_where_a_secret_is(std::string_view s, std::size_t pos) {
     return false;
 }
 
-// What a message says of a password where its value would stand, the whole value to the end of the line (a "."
-// after it or not): "şifre: yanlış", "Password: expired", "token: yenilendi". A password can be any word, so only
-// these words alone keep it ("şifre: yanlış123" goes). Compared in either ASCII case.
-constexpr std::string_view password_status_phrases[] = {
-    "yanlış",       "hatalı",     "geçersiz",    "süresi doldu", "süresi dolmuş", "yenilendi",
-    "değiştirildi", "sıfırlandı", "güncellendi", "eşleşmiyor",   "kilitlendi",    "expired",
-    "incorrect",    "invalid",    "wrong",       "changed",      "mismatch",      "locked",
-    "renewed",      "refreshed",  "revoked",     "updated"};
+// What a message says of a password where its value would stand, the whole value to the end of the line: "şifre:
+// yanlış", "Password: expired", "şifre: hatalı (2 deneme kaldı)", "Şifre: en az 8 karakter olmalı". A password can
+// be any word, so the value is a message only when every word of it is one of these (password_status_message), at
+// least one of them a status word, none shaped like a password; "şifre: yanlış123", "password: OK_Gizli9" and
+// "şifre: kapı" go. The words are folded as key words are (either case, "ı" and "i" either way), a status word with
+// up to two of the Turkish endings after it ("hatalıdır").
+constexpr std::string_view password_status_words[] = {
+    // Turkish
+    "yanlis", "hatali", "gecersiz", "gecerli", "doldu", "dolmus", "yenilendi", "yenilenmeli", "degisti", "degismedi",
+    "degistirildi", "degistirilmeli", "sifirlandi", "sifirlama", "sifirlanmali", "guncellendi", "eslesmiyor",
+    "eslesmedi", "eslesti", "kilitlendi", "kilitli", "dogru", "onaylandi", "onaylanmadi", "kabul", "reddedildi", "bos",
+    "birakilamaz", "gerekli", "zorunlu", "eksik", "kisa", "zayif", "guclu", "yok", "var", "tanimli", "tanimsiz",
+    "tanimlanmadi", "girilmedi", "girildi", "acildi", "olmali",
+    // English
+    "ok", "okay", "correct", "incorrect", "valid", "invalid", "wrong", "changed", "unchanged", "mismatch", "matched",
+    "locked", "unlocked", "expired", "renewed", "refreshed", "revoked", "updated", "required", "missing", "reset",
+    "set", "unset", "empty", "present", "absent", "weak", "strong", "short", "disabled", "enabled", "accepted",
+    "rejected", "verified", "n/a"};
+// Words that join status words in such a message.
+constexpr std::string_view password_status_fillers[] = {
+    "en",   "az",    "karakter", "deneme",     "hak",       "kaldi",    "edildi",  "ekrani",    "suresi", "ve",
+    "ile",  "daha",  "cok",      "henuz",      "zaten",     "not",      "no",      "is",        "was",    "has",
+    "been", "be",    "must",     "too",        "very",      "at",       "of",      "the",       "and",    "or",
+    "yet",  "least", "left",     "characters", "character", "attempts", "attempt", "remaining", "already"};
+// The Turkish endings a status word may take, folded.
+constexpr std::string_view password_status_endings[] = {"dir", "dur", "tir", "tur", "di",  "du",  "ti",    "tu",
+                                                        "mis", "mus", "ler", "lar", "sin", "sun", "siniz", "sunuz"};
+
+// Whether the folded `rest` is made of at most `count` of password_status_endings.
+bool status_endings_make(std::string_view rest, int count) {
+    if (rest.empty()) return true;
+    if (count == 0) return false;
+    for (std::string_view ending : password_status_endings) {
+        if (rest.starts_with(ending) && status_endings_make(rest.substr(ending.size()), count - 1)) return true;
+    }
+    return false;
+}
+
+// Whether `digits` (digits and the marks of a date or time) is a date or a time: groups of digits joined by
+// - . : / T + Z, the first or last of four digits and the others of one or two ("2026-12-17T09:12:00Z",
+// "17.12.2026"), or all of one or two ("09:12").
+bool is_status_date(std::string_view token) {
+    std::vector<std::size_t> groups;
+    std::size_t run = 0;
+    for (char c : token) {
+        if (is_ascii_digit(c)) {
+            ++run;
+        } else if (std::string_view("-.:/T+Z").find(c) != std::string_view::npos) {
+            if (run > 0) groups.push_back(run);
+            run = 0;
+        } else {
+            return false;
+        }
+    }
+    if (run > 0) groups.push_back(run);
+    if (groups.size() < 2 || !is_ascii_digit(token[0])) return false;
+    const auto short_groups = [&](std::size_t skip) {
+        for (std::size_t k = 0; k < groups.size(); ++k) {
+            if (k != skip && groups[k] > 2) return false;
+        }
+        return true;
+    };
+    return (groups.front() == 4 && short_groups(0)) || (groups.back() == 4 && short_groups(groups.size() - 1)) ||
+           short_groups(groups.size());
+}
+
+bool looks_like_a_password(std::string_view text, std::size_t start, std::size_t end);
+std::size_t prose_token_end(std::string_view text, std::size_t pos);
+
+// Whether the value at `pos` is, whole to the end of its line, a message of what became of a password.
+bool password_status_message(std::string_view s, std::size_t pos) {
+    bool status = false;
+    for (std::size_t at = pos;;) {
+        while (at < s.size() && is_blank(s[at])) ++at;
+        if (at >= s.size() || s[at] == '\r' || s[at] == '\n') return status;
+        std::size_t end = at;
+        while (end < s.size() && !is_blank(s[end]) && s[end] != '\r' && s[end] != '\n') ++end;
+        if (looks_like_a_password(s, at, prose_token_end(s, at))) return false;
+        // (a bracket around the word, a mark after it: "(2", "kaldı)", "<empty>", "doldu.")
+        std::size_t first = at, last = end;
+        if (std::string_view("(<[").find(s[first]) != std::string_view::npos) ++first;
+        while (last > first && std::string_view(")>].,;:!").find(s[last - 1]) != std::string_view::npos) --last;
+        const std::string_view token = s.substr(first, last - first);
+        std::string folded;
+        bool letters = !token.empty();
+        for (std::size_t k = first; k < last && letters;) {
+            const Decoded d = decode_at(s, k);
+            const int symbol = fold_symbol(d.cp);
+            if (symbol >= 0 && symbol < 26) {
+                folded.push_back(static_cast<char>('a' + symbol));
+            } else if (d.cp == '/') {
+                folded.push_back('/');
+            } else {
+                letters = false;
+            }
+            k += d.length;
+        }
+        if (letters && std::ranges::any_of(password_status_words, [&](std::string_view word) {
+                return folded.starts_with(word) && status_endings_make(std::string_view(folded).substr(word.size()), 2);
+            })) {
+            status = true;
+        } else if (!(letters &&
+                     std::ranges::find(password_status_fillers, folded) != std::end(password_status_fillers)) &&
+                   !(!token.empty() && token.size() <= 2 && std::ranges::all_of(token, is_ascii_digit)) &&
+                   !(!token.empty() && is_status_date(token))) {
+            return false;
+        }
+        at = end;
+    }
+}
 
 // The end of a reference to where a secret is kept that starts at `pos`, or npos: a variable a shell, a CI
 // runner, a template or Windows fills in ("${DB_PASSWORD}", "${{ secrets.DB_PASSWORD }}", "{{ vault_lis_password }}",
@@ -2183,13 +2288,7 @@ bool value_holds_no_secret(const Segment& seg, std::size_t pos, std::size_t quot
         return s.compare(reference, quote_size, s.substr(pos - quote_size, quote_size)) == 0;
     }
     if (quote_size > 0) return false;
-    for (std::string_view phrase : password_status_phrases) {
-        if (!equals_ascii_caseless(s, pos, phrase)) continue;
-        std::size_t end = pos + phrase.size();
-        if (end < s.size() && s[end] == '.') ++end;
-        if (ends_line(end)) return true;
-    }
-    return false;
+    return password_status_message(s, pos);
 }
 
 // Rule 6. Key words hold no separator, so a match is found from the separator it holds: the key word ends right
