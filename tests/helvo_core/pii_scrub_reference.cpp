@@ -481,6 +481,19 @@ std::vector<Rule> build_rules() {
         R"((?(DEFINE)(?<stcore>{0})(?<sttok>{1}))(?:(?&sttok)[ \t]++)*?(?!{2})[(<\[]?(?&stcore)[)>\].,;:!]*+)"
         R"((?![^ \t\r\n])(?:[ \t]++(?&sttok))*+[ \t]*+(?:[\r\n]|$))",
         status_core, status_token, password_shape());
+    // A value written in a secret's place: a template's or a program's reference, a call that asks for it, a type, a
+    // placeholder or a mask; and, without a quote, a column set to the time.
+    const std::string placeholder = fmt::format(
+        R"((?:\{{\{{[ \t]*+(?:(?:\.[A-Za-z_][A-Za-z0-9_]*+)++|lookup\('[^'\r\n]*+'(?:[ \t]*+,[ \t]*+'[^'\r\n]*+')*+\)))"
+        R"x([ \t]*+\}}\}}|\$\((?:{0})(?:[ \t]++[^()"'`\r\n]*+)?\)|\$(?:[eE]nv:)?[A-Z_][A-Z0-9_]*+|{1}|)x"
+        R"(<%%=[ \t]*+{1}[ \t]*+%%>|(?:getpass\.getpass\(|getpass\(|input\(|raw_input\(|keyring\.get_password\())"
+        R"([^()\r\n]*+\)|(?:string|number|boolean|String)(?:\[\])?[ \t]*+;|(?:(?i:bearer|basic)[ \t]++)?)"
+        R"(<[a-z][a-z_\-]*+>|\*{{3,}}+|x{{4,}}+|X{{4,}}+))",
+        "cat|vault|pass|gopass|secret-tool|security|kubectl|aws|az|gcloud|op|systemd-creds",
+        R"([A-Za-z_][A-Za-z0-9_.]*+\[(?:"[A-Za-z0-9_:.\-]++"|'[A-Za-z0-9_:.\-]++')\])");
+    const std::string time_set =
+        R"((?i:now\(\)|current_timestamp\(\)|current_timestamp|getdate\(\)|sysdatetime\(\)|sysdate|current_date))"
+        R"((?:[ \t]*+(?:[\r\n]|$|[,;)])|[ \t]++(?i:where)(?![A-Za-z0-9_])))";
     const std::string number = R"((?:-?[0-9]+(?:\.[0-9]+)?(?:[eE][+\-]?[0-9]+)?(?=[ \t]*+(?:[,}\]\r\n]|$))))";
     // A value's first word, and where it ends.
     const std::string word_char = R"((?:[^\s",;}'\\]|\\+(?![\\"'])))";
@@ -1055,11 +1068,11 @@ std::vector<Rule> build_rules() {
         {defines +
              fmt::format(
                  R"((?<kw>{11}{0}{1}?)(?<sep>(?>(?<nq>{2})?\s*+{3}\s*+{4}(?<q>{2})?)))"
-                 R"((?(<q>)(?!(?:{13}|{16})\k<q>){5}|(?!{16}[ \t]*+(?:[\r\n]|$))(?!(?<=[A-Za-z0-9]:)(?:file|env)[ \t])(?!{12}))"
+                 R"((?(<q>)(?!(?:{13}|{16}|{17})\k<q>){5}|(?!{16}[ \t]*+(?:[\r\n]|$))(?!{17}[ \t]*+[;,]?+[ \t]*+(?:[\r\n]|$)|{18})(?!(?<=[A-Za-z0-9]:)(?:file|env)[ \t])(?!{12}))"
                  R"((?!{14}[ \t]*+(?:[\r\n]|$))(?!{15}){6}{7}{9}(?(<nq>)(?!\{{)(?:{8}|{10})|{10})))",
                  key, tail, quote, separator, separator_announcements, quoted_value, no_separator_announcement, literal,
                  number, file_path_alone, line_value, whole_value, status_phrase, quoted_reference, reference,
-                 field_definition, shown_hidden),
+                 field_definition, shown_hidden, placeholder, time_set),
          "${kw}${sep}[REDACTED-SECRET]"},
         // An element named like a key word: its text goes.
         {defines + fmt::format(R"((?<tag><[^\s<>/"'=]*{0}[^\s<>/"'=]*(?:[^\S\r\n][^<>\r\n]*)?>)[^<\r\n]+)", key),

@@ -1238,6 +1238,30 @@ TEST(ScrubPii, MembersThatHoldNoSecretKeepTheirLine) {
          "password: [REDACTED-SECRET]\npassword: [REDACTED-SECRET]\npassword = [REDACTED-SECRET]"},
         {"what only looks like one", "password: $ecret123\npassword=%gizli%\npassword: \"os.getenv('X')\"",
          "password: [REDACTED-SECRET]\npassword=[REDACTED-SECRET]\npassword: \"[REDACTED-SECRET]\""},
+        {"templates, a command reading a store, a program's variables and indexes",
+         "password: \"{{ .Values.db.password }}\"\npassword: \"{{ lookup('env', 'DB_PW') }}\"\n"
+         "DB_PASSWORD=$(cat /run/secrets/db_pw)\npassword=$DB_PASSWORD;\npassword = config[\"Database:Password\"]\n"
+         "password = <%= ENV[\"DB_PW\"] %>\n$pw = $env:LIS_PASSWORD",
+         "password: \"{{ .Values.db.password }}\"\npassword: \"{{ lookup('env', 'DB_PW') }}\"\n"
+         "DB_PASSWORD=$(cat /run/secrets/db_pw)\npassword=$DB_PASSWORD;\npassword = config[\"Database:Password\"]\n"
+         "password = <%= ENV[\"DB_PW\"] %>\n$pw = $env:LIS_PASSWORD"},
+        {"a prompt, a keyring, a type, placeholders and masks, a column set to the time",
+         "password = input(\"Parola girin: \")\npassword = keyring.get_password(\"lis\", \"svc\")\npassword: string;\n"
+         "password=<your-password-here>\napi_key=xxxxxxxxxxxxxxxx\nPWD=***;\n"
+         "UPDATE kullanici SET sifre_degisti = NOW() WHERE id = 7;\nAuthorization: Bearer <token>",
+         "password = input(\"Parola girin: \")\npassword = keyring.get_password(\"lis\", \"svc\")\npassword: string;\n"
+         "password=<your-password-here>\napi_key=xxxxxxxxxxxxxxxx\nPWD=***;\n"
+         "UPDATE kullanici SET sifre_degisti = NOW() WHERE id = 7;\nAuthorization: Bearer <token>"},
+        // (a default or a filter, a command that prints a literal, a name of small letters, more after the reference,
+        // a placeholder-like secret, a mask with more after it)
+        {"a secret in or beside a reference",
+         "password: \"{{ .Values.pw | default 'Gizli_9' }}\"\npassword=$(echo Gizli_9)\npassword=$gizli9\n"
+         "password=$DB_PW Gizli_9\npassword = config[\"pw\"] or \"Gizli_9\"\npassword=<Gizli9>\napi_key=xxxx1234\n"
+         "PWD=***Gizli9\npassword: string\nsifre = NOW()Gizli",
+         "password: \"[REDACTED-SECRET]\"\npassword=[REDACTED-SECRET]\npassword=[REDACTED-SECRET]\n"
+         "password=[REDACTED-SECRET]\npassword = "
+         "[REDACTED-SECRET]\npassword=[REDACTED-SECRET]\napi_key=[REDACTED-SECRET]\n"
+         "PWD=[REDACTED-SECRET]\npassword: [REDACTED-SECRET]\nsifre = [REDACTED-SECRET]"},
     };
     expect_scrubbed(references);
     // A model's field defined after a key word names a column, unless a quote in it may hold a default.

@@ -308,7 +308,10 @@
 //      "${DB_PASSWORD}", "%HBYS_DB_PASS%", "os.environ[\"LIS_PASS\"]"), nor a model's field defined without a
 //      quote, the whole value to EOL (field_definition_at: "password = models.CharField(max_length=128)"), nor a
 //      value shown hidden, the whole value (\*{3,}+ or one of masked_value_placeholders: "Şifre: ********",
-//      "token=<none>"); the member of a
+//      "token=<none>"), nor a value written in a secret's place, the whole value with ";" or "," after it or not
+//      (value_written_in_place: a template's or program's reference, a call asking for the password, a type, a
+//      placeholder, a mask, a column set to the time: "{{ .Values.db.password }}", "<your-password-here>",
+//      "SET sifre_degisti = NOW()"); the member of a
 //      structure (K's name quoted) holding an object ("{") has none, and one holding a JSON number (before , } ]
 //      or EOL) just that. A value without a quote that is one word without "=" or an opening bracket (a mask put
 //      there before is none) followed by a clause of its own (another setting, a clinical number after a clause's
@@ -2260,6 +2263,173 @@ bool field_definition_at(std::string_view s, std::size_t pos, std::size_t line_e
 constexpr std::string_view masked_value_placeholders[] = {"<redacted>", "<hidden>", "<none>", "[redacted]",
                                                           "[hidden]",   "(none)",   "(boş)"};
 
+// The programs a command substitution may read a secret from where it is kept: "$(cat /run/secrets/db_pw)",
+// "$(vault kv get -field=password secret/lis)".
+constexpr std::string_view secret_reading_commands[] = {"cat",         "vault",    "pass",    "gopass",
+                                                        "secret-tool", "security", "kubectl", "aws",
+                                                        "az",          "gcloud",   "op",      "systemd-creds"};
+// The calls that ask for a password when the program runs or read it from a keyring: "getpass.getpass(\"Şifre: \")".
+constexpr std::string_view password_asking_calls[] = {"getpass.getpass(", "getpass(", "input(", "raw_input(",
+                                                      "keyring.get_password("};
+// The SQL functions of the current time a statement sets a column to: "SET sifre_degisti = NOW()".
+constexpr std::string_view sql_time_functions[] = {
+    "now()", "current_timestamp()", "current_timestamp", "getdate()", "sysdatetime()", "sysdate", "current_date"};
+
+// The end of a value written in a secret's place that starts at `pos`, or npos: a template's or a program's
+// reference to where the secret is kept, a call that asks for it, a type, a placeholder or a mask
+// (placeholder_value_end):
+//   \{\{[ \t]*+(?:(?:\.NAME)++|lookup\('[^'\r\n]*+'(?:[ \t]*+,[ \t]*+'[^'\r\n]*+')*+\))[ \t]*+\}\}, NAME
+//     [A-Za-z_][A-Za-z0-9_]*+ ("{{ .Values.db.password }}", "{{ lookup('env', 'DB_PW') }}": no filter, whose
+//     default may be the secret);
+//   \$\(COMMAND(?:[ \t]++[^()"'`\r\n]*+)?\), COMMAND one of secret_reading_commands;
+//   \$(?:[eE]nv:)?[A-Z_][A-Z0-9_]*+ ("$DB_PASSWORD", "$env:LIS_PASSWORD", the name of capitals as for "%X%");
+//   INDEX, [A-Za-z_][A-Za-z0-9_.]*+\[(?:"[A-Za-z0-9_:.-]++"|'[A-Za-z0-9_:.-]++')\] ("config[\"Database:Password\"]"),
+//     and <%=[ \t]*+INDEX[ \t]*+%> ("<%= ENV[\"DB_PW\"] %>");
+//   CALL[^()\r\n]*+\), CALL one of password_asking_calls;
+//   (?:string|number|boolean|String)(?:\[\])?[ \t]*+; (a field's type: "password: string;");
+//   (?:(?i:bearer|basic)[ \t]++)?<[a-z][a-z_-]*+> ("<your-password-here>", "Bearer <token>");
+//   \*{3,}+, x{4,}+ or X{4,}+ ("xxxxxxxxxxxxxxxx").
+std::size_t placeholder_value_end(std::string_view s, std::size_t pos) {
+    constexpr std::size_t npos = std::string_view::npos;
+    const auto blanks_end = [&](std::size_t at) {
+        while (at < s.size() && is_blank(s[at])) ++at;
+        return at;
+    };
+    const auto name_end = [&](std::size_t at, bool capitals, bool dots) {
+        const auto first = [&](char c) {
+            return capitals ? (c >= 'A' && c <= 'Z') || c == '_' : is_ascii_letter(c) || c == '_';
+        };
+        const auto next = [&](char c) {
+            return first(c) || is_ascii_digit(c) || (!capitals && is_ascii_letter(c)) || (dots && c == '.');
+        };
+        if (at >= s.size() || !first(s[at])) return npos;
+        while (at < s.size() && next(s[at])) ++at;
+        return at;
+    };
+    const auto closed = [&](std::size_t at, std::string_view close) {
+        return at != npos && s.compare(at, close.size(), close) == 0 ? at + close.size() : npos;
+    };
+    const auto single_quoted_end = [&](std::size_t at) {
+        if (at >= s.size() || s[at] != '\'') return npos;
+        for (++at; at < s.size() && s[at] != '\'' && s[at] != '\r' && s[at] != '\n'; ++at) {}
+        return at < s.size() && s[at] == '\'' ? at + 1 : npos;
+    };
+    const auto index_end = [&](std::size_t at) {
+        at = name_end(at, false, true);
+        if (at == npos || at + 1 >= s.size() || s[at] != '[' || (s[at + 1] != '"' && s[at + 1] != '\'')) return npos;
+        const char quote = s[at + 1];
+        std::size_t end = at + 2;
+        while (end < s.size() && (is_ascii_letter(s[end]) || is_ascii_digit(s[end]) ||
+                                  std::string_view("_:.-").find(s[end]) != std::string_view::npos)) {
+            ++end;
+        }
+        if (end == at + 2 || end >= s.size() || s[end] != quote) return npos;
+        return closed(end + 1, "]");
+    };
+    if (s.compare(pos, 2, "{{") == 0) {
+        std::size_t at = blanks_end(pos + 2);
+        if (s.compare(at, 7, "lookup(") == 0) {
+            at = single_quoted_end(at + 7);
+            while (at != npos) {
+                const std::size_t comma = blanks_end(at);
+                if (comma >= s.size() || s[comma] != ',') break;
+                at = single_quoted_end(blanks_end(comma + 1));
+            }
+            at = closed(at, ")");
+        } else {
+            const std::size_t start = at;
+            while (at < s.size() && s[at] == '.') {
+                const std::size_t end = name_end(at + 1, false, false);
+                if (end == npos) return npos;
+                at = end;
+            }
+            if (at == start) return npos;
+        }
+        return at == npos ? npos : closed(blanks_end(at), "}}");
+    }
+    if (s.compare(pos, 2, "$(") == 0) {
+        for (std::string_view command : secret_reading_commands) {
+            if (s.compare(pos + 2, command.size(), command) != 0) continue;
+            std::size_t at = pos + 2 + command.size();
+            if (at < s.size() && is_blank(s[at])) {
+                while (at < s.size() && std::string_view("()\"'`\r\n").find(s[at]) == std::string_view::npos) ++at;
+            }
+            return closed(at, ")");
+        }
+        return npos;
+    }
+    if (pos < s.size() && s[pos] == '$') {
+        const std::size_t at =
+            s.compare(pos + 1, 4, "env:") == 0 || s.compare(pos + 1, 4, "Env:") == 0 ? pos + 5 : pos + 1;
+        return name_end(at, true, false);
+    }
+    if (s.compare(pos, 3, "<%=") == 0) return closed(blanks_end(index_end(blanks_end(pos + 3))), "%>");
+    if (const std::size_t end = index_end(pos); end != npos) return end;
+    for (std::string_view call : password_asking_calls) {
+        if (s.compare(pos, call.size(), call) != 0) continue;
+        std::size_t at = pos + call.size();
+        while (at < s.size() && std::string_view("()\r\n").find(s[at]) == std::string_view::npos) ++at;
+        return closed(at, ")");
+    }
+    for (std::string_view type : {std::string_view("string"), std::string_view("number"), std::string_view("boolean"),
+                                  std::string_view("String")}) {
+        if (s.compare(pos, type.size(), type) != 0) continue;
+        std::size_t at = pos + type.size();
+        if (s.compare(at, 2, "[]") == 0) at += 2;
+        return closed(blanks_end(at), ";");
+    }
+    std::size_t at = pos;
+    for (std::string_view scheme : {std::string_view("bearer"), std::string_view("basic")}) {
+        if (equals_ascii_caseless(s, pos, scheme) && pos + scheme.size() < s.size() &&
+            is_blank(s[pos + scheme.size()])) {
+            at = blanks_end(pos + scheme.size());
+        }
+    }
+    if (at < s.size() && s[at] == '<') {
+        std::size_t end = at + 1;
+        if (end >= s.size() || s[end] < 'a' || s[end] > 'z') return npos;
+        while (end < s.size() && ((s[end] >= 'a' && s[end] <= 'z') || s[end] == '_' || s[end] == '-')) ++end;
+        return closed(end, ">");
+    }
+    if (at != pos) return npos;
+    for (const auto [mark, least] : {std::pair{'*', 3u}, std::pair{'x', 4u}, std::pair{'X', 4u}}) {
+        std::size_t end = pos;
+        while (end < s.size() && s[end] == mark) ++end;
+        if (end - pos >= least) return end;
+    }
+    return npos;
+}
+
+// Whether the value at `pos` (its opening quote `quote_size` bytes before) is, whole, written in a secret's place
+// (placeholder_value_end) - to its quote, or to the end of the line with a ";" or "," after it or not - or, without a
+// quote, sets a column to the time (sql_time_functions, in either ASCII case, then the end of the line, blanks and
+// one of , ; ) or blanks and WHERE as a whole word).
+bool value_written_in_place(std::string_view s, std::size_t pos, std::size_t quote_size) {
+    const auto blanks_end = [&](std::size_t at) {
+        while (at < s.size() && is_blank(s[at])) ++at;
+        return at;
+    };
+    const auto line_ends = [&](std::size_t at) { return at == s.size() || s[at] == '\r' || s[at] == '\n'; };
+    if (const std::size_t end = placeholder_value_end(s, pos); end != std::string_view::npos) {
+        if (quote_size > 0) return s.compare(end, quote_size, s.substr(pos - quote_size, quote_size)) == 0;
+        std::size_t at = blanks_end(end);
+        if (at < s.size() && (s[at] == ';' || s[at] == ',')) at = blanks_end(at + 1);
+        return line_ends(at);
+    }
+    if (quote_size > 0) return false;
+    for (std::string_view function : sql_time_functions) {
+        if (!equals_ascii_caseless(s, pos, function)) continue;
+        const std::size_t end = pos + function.size();
+        const std::size_t at = blanks_end(end);
+        if (line_ends(at) || s[at] == ',' || s[at] == ';' || s[at] == ')') return true;
+        if (at > end && equals_ascii_caseless(s, at, "where") &&
+            (at + 5 == s.size() || !(is_ascii_letter(s[at + 5]) || is_ascii_digit(s[at + 5]) || s[at + 5] == '_'))) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Whether rule 6's value at `pos` (its opening quote `quote_size` bytes before) is, whole, a message's status word,
 // a reference to where the secret is kept or a model's field, rather than a secret.
 bool value_holds_no_secret(const Segment& seg, std::size_t pos, std::size_t quote_size) {
@@ -2269,6 +2439,7 @@ bool value_holds_no_secret(const Segment& seg, std::size_t pos, std::size_t quot
         return at == s.size() || s[at] == '\r' || s[at] == '\n';
     };
     if (quote_size == 0 && field_definition_at(s, pos, seg.line_end(pos))) return true;
+    if (value_written_in_place(s, pos, quote_size)) return true;
     // (a value shown masked already, by the program that printed it: "Şifre: ********", "token=<none>")
     std::size_t shown = pos;
     while (shown < s.size() && s[shown] == '*') ++shown;
