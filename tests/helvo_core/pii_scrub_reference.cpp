@@ -345,7 +345,8 @@ std::vector<Rule> build_rules() {
         ascii_caseless_alternatives({"size",     "ttl",      "length",    "len",     "min",        "max",
                                      "count",    "secure",   "expiry",    "expires", "timeout",    "attempts",
                                      "history",  "lifetime", "age",       "days",    "retries",    "limit",
-                                     "strength", "error",    "exception", "type",    "encryption", "policy"}));
+                                     "strength", "error",    "exception", "type",    "encryption", "policy",
+                                     "url",      "uri",      "endpoint",  "header",  "name",       "mgmt"}));
     const std::string tail =
         fmt::format(R"((?:(?![A-Za-z0-9_.\-]*?{})(?:[0-9_.\-]|(?<=\p{{Ll}})[A-Z])[A-Za-z0-9_.\-]*+))", setting_part);
     // A quote: escaped by backslashes or not, as a JSON escape, or URL-encoded.

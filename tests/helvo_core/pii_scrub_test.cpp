@@ -1317,6 +1317,16 @@ TEST(ScrubPii, MembersThatHoldNoSecretKeepTheirLine) {
         {"a password's policy", "passwordPolicy: strict\nPASSWORD_POLICY=Guclu_1\npasswordPolicyholder: y",
          "passwordPolicy: strict\nPASSWORD_POLICY=Guclu_1\npasswordPolicyholder: [REDACTED-SECRET]"},
         {"how passwords are kept", "password_encryption = scram-sha-256", "password_encryption = scram-sha-256"},
+        {"where a token is fetched, a header's, a stored secret's and a network's key management",
+         "token_url=https://sso.hastane.local/token\npassword_reset_url: https://hbys.hastane.local/sifre\n"
+         "token_endpoint: https://sso/token\nsecret_name: lis-db\nkey-mgmt=wpa-psk\napi_key_header: X-Api-Key",
+         "token_url=https://sso.hastane.local/token\npassword_reset_url: https://hbys.hastane.local/sifre\n"
+         "token_endpoint: https://sso/token\nsecret_name: lis-db\nkey-mgmt=wpa-psk\napi_key_header: X-Api-Key"},
+        // (a secret the address carries is still its own key word's; a word that only begins like one names none)
+        {"a secret inside such a setting's value, a longer word",
+         "token_url=https://sso/cb?token=Gizli9x\npassword_urn=Gizli.42 secret_names=Gizli.43 key_headers=Gizli.44",
+         "token_url=https://sso/cb?token=[REDACTED-SECRET]\npassword_urn=[REDACTED-SECRET] "
+         "secret_names=[REDACTED-SECRET] key_headers=[REDACTED-SECRET]"},
         {"a yes or no", "Access denied for user 'root'@'localhost' (using password: YES)",
          "Access denied for user 'root'@'localhost' (using password: YES)"},
     };

@@ -285,7 +285,7 @@
 //   6. K T? Q? \s* SEP \s* then a value                                            -> K, separator, [REDACTED-SECRET]
 //      T the rest of a longer name: (?:[0-9_.-]|(?<=\p{Ll})[A-Z])[A-Za-z0-9_.-]*  ("password1", "passwordConfirm",
 //      "PASSWORD_HBYS"; see key_word_with_tail_before). A tail holding a setting's word as a whole part of the
-//      name (setting_words: "key_size", "passwordMinLength", "cookie_secure", "token_type") is none, in every rule that reads a
+//      name (setting_words: "key_size", "passwordMinLength", "cookie_secure", "token_type", "token_url") is none, in every rule that reads a
 //      name's tail: (?![A-Za-z0-9_.-]*?(?:(?<=[_.\-0-9])|(?<=\p{Ll})(?=[A-Z]))WORD(?:(?=[_.\-0-9])|(?<=[a-z])
 //      (?=[A-Z])|(?![A-Za-z0-9_.-]))) before it, WORD in either ASCII case.
 //      K a key word (below), Q a quote: \\*["'], \\+u0022, \\+u0027, %22 or %27; SEP := => -> <- %3A %3D : = or
@@ -909,6 +909,15 @@ constexpr std::string_view setting_words[] = {
     "encryption",
     // (the rules a password must follow: "passwordPolicy: strict")
     "policy",
+    // (where a token is fetched or a password reset, the header a key is sent in, the name a secret is stored
+    // under, how a network manages its keys: "token_url", "token_endpoint", "api_key_header", "secret_name",
+    // "key-mgmt")
+    "url",
+    "uri",
+    "endpoint",
+    "header",
+    "name",
+    "mgmt",
 };
 
 // The start of the last setting word that is a part of the name run [from, end) of `s`, or npos.
