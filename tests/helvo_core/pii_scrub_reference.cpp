@@ -500,10 +500,10 @@ std::vector<Rule> build_rules() {
     const std::string word_char = R"((?:[^\s",;}'\\]|\\+(?![\\"'])))";
     const std::string word_end = R"((?:[\s",;}']|\\+["']|$))";
     // (after a Turkish stem a number goes unless it holds a mark of a date or time)
-    const std::string plain_words =
-        fmt::format(R"((?:\p{{Ll}}+|\p{{Lu}}+)[.:)]?{1}|\((?:\p{{Ll}}+|\p{{Lu}}+)\){1}|(?:(?!%w){0})+{1}|)"
-                    R"(\d+[.:/+TZ\-][\d.:/+TZ\-]*{1})",
-                    word_char, word_end);
+    const std::string plain_words = fmt::format(
+        R"((?:Algorithm|Usage|Identifier|Info):{1}|(?:\p{{Ll}}+|\p{{Lu}}+)[.:)]?{1}|\((?:\p{{Ll}}+|\p{{Lu}}+)\){1}|(?:(?!%w){0})+{1}|)"
+        R"(\d+[.:/+TZ\-][\d.:/+TZ\-]*{1})",
+        word_char, word_end);
     const std::string plain = fmt::format(R"({0}|\d[\d.:/+TZ\-]*{1})", plain_words, word_end);
     // The two halves of a pair whose name member holds a key word: {"name": "DB_PASSWORD", "value": "x"},
     // <add key="DbPassword" value="x"/>, <setting name="Password"><value>x</value>, "- name: X\n  value: x".

@@ -1890,6 +1890,14 @@ TEST(ScrubPii, SecretsAfterTheirNameAndSignedTokens) {
     const ScrubCase look_alikes[] = {
         {"the program's own lines", "[hbys] parola indeksi yazılamadı: disk dolu",
          "[hbys] parola indeksi yazılamadı: disk dolu"},
+        {"a certificate's fields as a tool prints them",
+         "Signature Algorithm: sha256WithRSAEncryption\nX509v3 Subject Key Identifier:\n    A1:B2:C3:D4\n"
+         "Subject Public Key Info:\nAuthority Key Identifier: keyid:A1:B2:C3",
+         "Signature Algorithm: sha256WithRSAEncryption\nX509v3 Subject Key Identifier:\n    A1:B2:C3:D4\n"
+         "Subject Public Key Info:\nAuthority Key Identifier: keyid:A1:B2:C3"},
+        // (the field's name written otherwise, or a secret in its place)
+        {"a word only like a certificate's field", "key Algorithmx: Gizli9\nkey Usage Gizli9\nsecret Info:Gizli9",
+         "key [REDACTED-SECRET]\nkey [REDACTED-SECRET]\nsecret [REDACTED-SECRET]"},
         {"a page line", "token deposu erişilemez, çevrimdışı kimlik yok — giriş ekranı",
          "token deposu erişilemez, çevrimdışı kimlik yok — giriş ekranı"},
         {"a word in capitals", "Keychain erişilemiyor: yok. KEY ÜRETİLMEDİ — sistemin keychain servisini kontrol edin",

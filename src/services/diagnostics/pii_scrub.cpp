@@ -329,7 +329,8 @@
 //       "olarak") keeps a value the program writes of itself: a first word in one letter case (\p{Ll}+ or \p{Lu}+,
 //       one of . : ) after it), a number or time (\d[\d.:/+TZ-]*; after a Turkish stem only a date or time, one
 //       with a mark: "şifre 1234" goes), marks without a word character ("—", "->") or a literal as in rule 6
-//       ("User may change password   Yes"); whatever keeps a first word keeps a literal.
+//       ("User may change password   Yes") or a certificate's field, one of Algorithm: Usage: Identifier: Info:
+//       ("Signature Algorithm: sha256WithRSAEncryption"); whatever keeps a first word keeps a literal.
 //       After "password", "passwd" or "passcode" a number goes as after a Turkish stem ("password 1234").
 //       After "is" or "was" and white space ("password is X"), the value keeps only what a Turkish stem keeps.
 //       A value that starts with : = %3A or %3D is rule 6's, and one that starts with a database key's columns,
@@ -2803,6 +2804,12 @@ enum class Plain : std::uint8_t { none, words_and_times, words_and_numbers };
 // time (\d[\d.:/+TZ-]* with one of those marks), a number (when `numbers`), or marks without a word character
 // ("parola — tahmin").
 bool plain_word(const Segment& seg, std::size_t start, std::size_t end, bool numbers) {
+    // (a certificate's field named after the key word, as a tool prints it: "Signature Algorithm:", "Key Usage:",
+    // "Subject Key Identifier:", "Subject Public Key Info:")
+    for (std::string_view field : {std::string_view("Algorithm:"), std::string_view("Usage:"),
+                                   std::string_view("Identifier:"), std::string_view("Info:")}) {
+        if (seg.s.substr(start, end - start) == field) return true;
+    }
     const char32_t first = seg.at(start);
     bool marks_only = true;
     for (std::size_t pos = start; pos < end && marks_only; pos += seg.length_at(pos))
