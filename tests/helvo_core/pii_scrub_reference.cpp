@@ -1069,7 +1069,7 @@ std::vector<Rule> build_rules() {
         {defines +
              fmt::format(
                  R"((?<kw>{11}{0}{1}?)(?<sep>(?>(?<nq>{2})?\s*+{3}\s*+{4}(?<q>{2})?)))"
-                 R"((?(<q>)(?!(?:{13}|{16}|{17})\k<q>){5}|(?!{16}[ \t]*+(?:[\r\n]|$))(?!{17}[ \t]*+[;,]?+[ \t]*+(?:[\r\n]|$)|{18})(?!(?<=[A-Za-z0-9]:)(?:file|env)[ \t])(?!{12}))"
+                 R"((?(<q>)(?!(?:{13}|{16}|{17})\k<q>){5}|(?!{16}[ \t]*+(?:[\r\n]|$))(?!{17}[ \t]*+[;,]?+[ \t]*+(?:[\r\n]|$)|{18}|\([0-9]++ bit(?:, [0-9]++ primes)?\)[ \t]*+(?:[\r\n]|$))(?!(?<=[A-Za-z0-9]:)(?:file|env)[ \t])(?!{12}))"
                  R"((?!{14}[ \t]*+(?:[\r\n]|$))(?!{15}){6}{7}{9}(?(<nq>)(?!\{{)(?:{8}|{10})|{10})))",
                  key, tail, quote, separator, separator_announcements, quoted_value, no_separator_announcement, literal,
                  number, file_path_alone, line_value, whole_value, status_phrase, quoted_reference, reference,

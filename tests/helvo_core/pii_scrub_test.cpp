@@ -1895,6 +1895,10 @@ TEST(ScrubPii, SecretsAfterTheirNameAndSignedTokens) {
          "Subject Public Key Info:\nAuthority Key Identifier: keyid:A1:B2:C3",
          "Signature Algorithm: sha256WithRSAEncryption\nX509v3 Subject Key Identifier:\n    A1:B2:C3:D4\n"
          "Subject Public Key Info:\nAuthority Key Identifier: keyid:A1:B2:C3"},
+        {"a key's size", "Private-Key: (2048 bit, 2 primes)\nPublic-Key: (256 bit)",
+         "Private-Key: (2048 bit, 2 primes)\nPublic-Key: (256 bit)"},
+        {"more than a key's size", "Private-Key: (2048 bit) Gizli9\nkey: (2048 bits)\nkey: (Gizli9 bit)",
+         "Private-Key: [REDACTED-SECRET]\nkey: [REDACTED-SECRET]\nkey: [REDACTED-SECRET]"},
         // (the field's name written otherwise, or a secret in its place)
         {"a word only like a certificate's field", "key Algorithmx: Gizli9\nkey Usage Gizli9\nsecret Info:Gizli9",
          "key [REDACTED-SECRET]\nkey [REDACTED-SECRET]\nsecret [REDACTED-SECRET]"},

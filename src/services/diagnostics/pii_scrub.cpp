@@ -2412,7 +2412,7 @@ std::size_t placeholder_value_end(std::string_view s, std::size_t pos) {
 
 // Whether the value at `pos` (its opening quote `quote_size` bytes before) is, whole, written in a secret's place
 // (placeholder_value_end) - to its quote, or to the end of the line with a ";" or "," after it or not - or, without a
-// quote, sets a column to the time (sql_time_functions, in either ASCII case, then the end of the line, blanks and
+// quote, is a key's size, \([0-9]++ bit(?:, [0-9]++ primes)?\) to the end of the line, or sets a column to the time (sql_time_functions, in either ASCII case, then the end of the line, blanks and
 // one of , ; ) or blanks and WHERE as a whole word).
 bool value_written_in_place(std::string_view s, std::size_t pos, std::size_t quote_size) {
     const auto blanks_end = [&](std::size_t at) {
@@ -2427,6 +2427,25 @@ bool value_written_in_place(std::string_view s, std::size_t pos, std::size_t quo
         return line_ends(at);
     }
     if (quote_size > 0) return false;
+    // (a key's size as a tool prints it: "Private-Key: (2048 bit, 2 primes)", "Public-Key: (256 bit)")
+    const auto digits_end = [&](std::size_t at) {
+        const std::size_t start = at;
+        while (at < s.size() && is_ascii_digit(s[at])) ++at;
+        return at > start ? at : std::string_view::npos;
+    };
+    if (pos < s.size() && s[pos] == '(') {
+        std::size_t at = digits_end(pos + 1);
+        if (at != std::string_view::npos && s.compare(at, 4, " bit") == 0) {
+            at += 4;
+            if (s.compare(at, 2, ", ") == 0) {
+                at = digits_end(at + 2);
+                at = at != std::string_view::npos && s.compare(at, 7, " primes") == 0 ? at + 7 : std::string_view::npos;
+            }
+            if (at != std::string_view::npos && at < s.size() && s[at] == ')' && line_ends(blanks_end(at + 1))) {
+                return true;
+            }
+        }
+    }
     for (std::string_view function : sql_time_functions) {
         if (!equals_ascii_caseless(s, pos, function)) continue;
         const std::size_t end = pos + function.size();
