@@ -413,7 +413,8 @@ std::vector<Rule> build_rules() {
         ascii_caseless_alternatives({"size",     "ttl",      "length",    "len",     "min",        "max",
                                      "count",    "secure",   "expiry",    "expires", "timeout",    "attempts",
                                      "history",  "lifetime", "age",       "days",    "retries",    "limit",
-                                     "strength", "error",    "exception", "type",    "encryption", "policy"}));
+                                     "strength", "error",    "exception", "type",    "encryption", "policy",
+                                     "url",      "uri",      "endpoint",  "header",  "name",       "mgmt"}));
     const std::string tail =
         fmt::format(R"((?:(?![A-Za-z0-9_.\-]*?{})(?:[0-9_.\-]|(?<=\p{{Ll}})[A-Z])[A-Za-z0-9_.\-]*+))", setting_part);
     // A quote: escaped by backslashes or not, as a JSON escape, or URL-encoded.
@@ -504,21 +505,73 @@ std::vector<Rule> build_rules() {
         fmt::format(R"((?:\*{{3,}}+|{}))",
                     ascii_caseless_alternatives({R"(<redacted>)", R"(<hidden>)", R"(<none>)", R"(\[redacted\])",
                                                  R"(\[hidden\])", R"(\(none\))", R"(\(boş\))"}));
-    // A message's word of what became of a password, where its value would be.
-    const std::string status_phrase = ascii_caseless_alternatives(
-        {"yanlış",       "hatalı",     "geçersiz",    "süresi doldu", "süresi dolmuş", "yenilendi",
-         "değiştirildi", "sıfırlandı", "güncellendi", "eşleşmiyor",   "kilitlendi",    "expired",
-         "incorrect",    "invalid",    "wrong",       "changed",      "mismatch",      "locked",
-         "renewed",      "refreshed",  "revoked",     "updated"});
+    // A message of what became of a password, where its value would be, to the end of the line: every word a
+    // status word (with up to two Turkish endings), a word joining them, a number of one or two digits or a date,
+    // at least one a status word, none shaped like a password.
+    std::vector<std::string> status_words = {"[nN]/[aA]"};
+    for (std::string_view word :
+         {"yanlis",       "hatali",      "gecersiz",    "gecerli",      "doldu",          "dolmus",     "yenilendi",
+          "yenilenmeli",  "degisti",     "degismedi",   "degistirildi", "degistirilmeli", "sifirlandi", "sifirlama",
+          "sifirlanmali", "guncellendi", "eslesmiyor",  "eslesmedi",    "eslesti",        "kilitlendi", "kilitli",
+          "dogru",        "onaylandi",   "onaylanmadi", "kabul",        "reddedildi",     "bos",        "birakilamaz",
+          "gerekli",      "zorunlu",     "eksik",       "kisa",         "zayif",          "guclu",      "yok",
+          "var",          "tanimli",     "tanimsiz",    "tanimlanmadi", "girilmedi",      "girildi",    "acildi",
+          "olmali",       "ok",          "okay",        "correct",      "incorrect",      "valid",      "invalid",
+          "wrong",        "changed",     "unchanged",   "mismatch",     "matched",        "locked",     "unlocked",
+          "expired",      "renewed",     "refreshed",   "revoked",      "updated",        "required",   "missing",
+          "reset",        "set",         "unset",       "empty",        "present",        "absent",     "weak",
+          "strong",       "short",       "disabled",    "enabled",      "accepted",       "rejected",   "verified"}) {
+        status_words.push_back(word_pattern(word));
+    }
+    std::vector<std::string> status_endings;
+    for (std::string_view ending : {"dir", "dur", "tir", "tur", "di", "du", "ti", "tu", "mis", "mus", "ler", "lar",
+                                    "sin", "sun", "siniz", "sunuz"}) {
+        status_endings.push_back(word_pattern(ending));
+    }
+    std::vector<std::string> status_fillers;
+    for (std::string_view word :
+         {"en",   "az",    "karakter", "deneme",     "hak",       "kaldi",    "edildi",  "ekrani",    "suresi", "ve",
+          "ile",  "daha",  "cok",      "henuz",      "zaten",     "not",      "no",      "is",        "was",    "has",
+          "been", "be",    "must",     "too",        "very",      "at",       "of",      "the",       "and",    "or",
+          "yet",  "least", "left",     "characters", "character", "attempts", "attempt", "remaining", "already"}) {
+        status_fillers.push_back(word_pattern(word));
+    }
+    const std::string status_core = alternatives(status_words) + alternatives(status_endings) + "{0,2}";
+    const std::string date_mark = R"([\-.:/T+Z])";
+    const std::string status_date =
+        fmt::format(R"((?:(?:[0-9]{{4}}(?:{0}++[0-9]{{1,2}}(?![0-9]))++|(?:[0-9]{{1,2}}{0}++)++[0-9]{{4}}(?![0-9])|)"
+                    R"([0-9]{{1,2}}(?:{0}++[0-9]{{1,2}}(?![0-9]))++){0}*+))",
+                    date_mark);
+    // (each word's pattern written once, in a definition the phrase calls)
+    const std::string status_token =
+        fmt::format(R"((?!{0})[(<\[]?(?:(?&stcore)|{1}|[0-9]{{1,2}}|{2})[)>\].,;:!]*+(?![^ \t\r\n]))", password_shape(),
+                    alternatives(status_fillers), status_date);
+    const std::string status_phrase = fmt::format(
+        R"((?(DEFINE)(?<stcore>{0})(?<sttok>{1}))(?:(?&sttok)[ \t]++)*?(?!{2})[(<\[]?(?&stcore)[)>\].,;:!]*+)"
+        R"((?![^ \t\r\n])(?:[ \t]++(?&sttok))*+[ \t]*+(?:[\r\n]|$))",
+        status_core, status_token, password_shape());
+    // A value written in a secret's place: a template's or a program's reference, a call that asks for it, a type, a
+    // placeholder or a mask; and, without a quote, a column set to the time.
+    const std::string placeholder = fmt::format(
+        R"((?:\{{\{{[ \t]*+(?:(?:\.[A-Za-z_][A-Za-z0-9_]*+)++|lookup\('[^'\r\n]*+'(?:[ \t]*+,[ \t]*+'[^'\r\n]*+')*+\)))"
+        R"x([ \t]*+\}}\}}|\$\((?:{0})(?:[ \t]++[^()"'`\r\n]*+)?\)|\$(?:[eE]nv:)?[A-Z_][A-Z0-9_]*+|{1}|)x"
+        R"(<%%=[ \t]*+{1}[ \t]*+%%>|(?:getpass\.getpass\(|getpass\(|input\(|raw_input\(|keyring\.get_password\())"
+        R"([^()\r\n]*+\)|(?:string|number|boolean|String)(?:\[\])?[ \t]*+;|(?:(?i:bearer|basic)[ \t]++)?)"
+        R"(<[a-z][a-z_\-]*+>|\*{{3,}}+|x{{4,}}+|X{{4,}}+))",
+        "cat|vault|pass|gopass|secret-tool|security|kubectl|aws|az|gcloud|op|systemd-creds",
+        R"([A-Za-z_][A-Za-z0-9_.]*+\[(?:"[A-Za-z0-9_:.\-]++"|'[A-Za-z0-9_:.\-]++')\])");
+    const std::string time_set =
+        R"((?i:now\(\)|current_timestamp\(\)|current_timestamp|getdate\(\)|sysdatetime\(\)|sysdate|current_date))"
+        R"((?:[ \t]*+(?:[\r\n]|$|[,;)])|[ \t]++(?i:where)(?![A-Za-z0-9_])))";
     const std::string number = R"((?:-?[0-9]+(?:\.[0-9]+)?(?:[eE][+\-]?[0-9]+)?(?=[ \t]*+(?:[,}\]\r\n]|$))))";
     // A value's first word, and where it ends.
     const std::string word_char = R"((?:[^\s",;}'\\]|\\+(?![\\"'])))";
     const std::string word_end = R"((?:[\s",;}']|\\+["']|$))";
     // (after a Turkish stem a number goes unless it holds a mark of a date or time)
-    const std::string plain_words =
-        fmt::format(R"((?:\p{{Ll}}+|\p{{Lu}}+)[.:)]?{1}|\((?:\p{{Ll}}+|\p{{Lu}}+)\){1}|(?:(?!%w){0})+{1}|)"
-                    R"(\d+[.:/+TZ\-][\d.:/+TZ\-]*{1})",
-                    word_char, word_end);
+    const std::string plain_words = fmt::format(
+        R"((?:Algorithm|Usage|Identifier|Info):{1}|(?:\p{{Ll}}+|\p{{Lu}}+)[.:)]?{1}|\((?:\p{{Ll}}+|\p{{Lu}}+)\){1}|(?:(?!%w){0})+{1}|)"
+        R"(\d+[.:/+TZ\-][\d.:/+TZ\-]*{1})",
+        word_char, word_end);
     const std::string plain = fmt::format(R"({0}|\d[\d.:/+TZ\-]*{1})", plain_words, word_end);
     // The two halves of a pair whose name member holds a key word: {"name": "DB_PASSWORD", "value": "x"},
     // <add key="DbPassword" value="x"/>, <setting name="Password"><value>x</value>, "- name: X\n  value: x".
@@ -1168,11 +1221,11 @@ std::vector<Rule> build_rules() {
         {defines +
              fmt::format(
                  R"((?<kw>{11}{0}{1}?)(?<sep>(?>(?<nq>{2})?\s*+{3}\s*+{4}(?<q>{2})?)))"
-                 R"((?(<q>)(?!(?:{13}|{16})\k<q>){5}|(?!{16}[ \t]*+(?:[\r\n]|$))(?!(?<=[A-Za-z0-9]:)(?:file|env)[ \t])(?!{12}\.?[ \t]*+(?:[\r\n]|$)))"
+                 R"((?(<q>)(?!(?:{13}|{16}|{17})\k<q>){5}|(?!{16}[ \t]*+(?:[\r\n]|$))(?!{17}[ \t]*+[;,]?+[ \t]*+(?:[\r\n]|$)|{18}|\([0-9]++ bit(?:, [0-9]++ primes)?\)[ \t]*+(?:[\r\n]|$))(?!(?<=[A-Za-z0-9]:)(?:file|env)[ \t])(?!{12}))"
                  R"((?!{14}[ \t]*+(?:[\r\n]|$))(?!{15}){6}{7}{9}(?(<nq>)(?!\{{)(?:{8}|{10})|{10})))",
                  key, tail, quote, separator, separator_announcements, quoted_value, no_separator_announcement, literal,
                  number, file_path_alone, line_value, whole_value, status_phrase, quoted_reference, reference,
-                 field_definition, shown_hidden),
+                 field_definition, shown_hidden, placeholder, time_set),
          "${kw}${sep}[REDACTED-SECRET]"},
         // An element named like a key word: its text goes.
         {defines + fmt::format(R"((?<tag><[^\s<>/"'=]*{0}[^\s<>/"'=]*(?:[^\S\r\n][^<>\r\n]*)?>)[^<\r\n]+)", key),

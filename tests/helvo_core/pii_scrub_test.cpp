@@ -1345,6 +1345,23 @@ TEST(ScrubPii, MembersThatHoldNoSecretKeepTheirLine) {
         {"a word with more after it", "şifre: yanlış123\npassword: expired now\nparola: yanlış, Kartal21",
          "şifre: [REDACTED-SECRET]\npassword: [REDACTED-SECRET]\nparola: [REDACTED-SECRET]"},
         {"a word in quotes is a value", R"({"password": "expired"})", R"({"password": "[REDACTED-SECRET]"})"},
+        {"words of a message, with fillers, a count, a date, brackets and endings",
+         "password: OK\nPASSWORD: NOT SET\nşifre: hatalı (2 deneme kaldı)\ntoken: expired at 2026-12-17T09:12:00Z\n"
+         "Şifre: en az 8 karakter olmalı\nŞifre → sıfırlama ekranı açıldı\npassword: <empty>\npassword: n/a\n"
+         "parola: hatalıdır.",
+         "password: OK\nPASSWORD: NOT SET\nşifre: hatalı (2 deneme kaldı)\ntoken: expired at 2026-12-17T09:12:00Z\n"
+         "Şifre: en az 8 karakter olmalı\nŞifre → sıfırlama ekranı açıldı\npassword: <empty>\npassword: n/a\n"
+         "parola: hatalıdır."},
+        {"dotted and dotless i either way", "Şifre: YANLIŞ\nŞİFRE: GEÇERSİZ\nsifre: gecersiz\nŞifre: onaylandı",
+         "Şifre: YANLIŞ\nŞİFRE: GEÇERSİZ\nsifre: gecersiz\nŞifre: onaylandı"},
+        // (a password glued to a status word, a dictionary word, a word a status word merely starts, fillers alone, a
+        // long number, a date alone, a status word shaped like a password)
+        {"anything but status words stays a secret",
+         "password: OK_Gizli9\nşifre: doğru123\nşifre: kapı\nşifre: doğru kapı\nşifre: okyanus\npassword: not at\n"
+         "şifre: hatalı 1234\nparola: 14.03.1985\nşifre: expired 1234-5678\nşifre: YanlisOK",
+         "password: [REDACTED-SECRET]\nşifre: [REDACTED-SECRET]\nşifre: [REDACTED-SECRET]\nşifre: [REDACTED-SECRET]\n"
+         "şifre: [REDACTED-SECRET]\npassword: [REDACTED-SECRET]\nşifre: [REDACTED-SECRET]\nparola: [REDACTED-SECRET]\n"
+         "şifre: [REDACTED-SECRET]\nşifre: [REDACTED-SECRET]"},
     };
     expect_scrubbed(statuses);
     // A reference to where the secret is kept, standing as the whole value, keeps its line; anything more with it may
@@ -1363,6 +1380,30 @@ TEST(ScrubPii, MembersThatHoldNoSecretKeepTheirLine) {
          "password: [REDACTED-SECRET]\npassword: [REDACTED-SECRET]\npassword = [REDACTED-SECRET]"},
         {"what only looks like one", "password: $ecret123\npassword=%gizli%\npassword: \"os.getenv('X')\"",
          "password: [REDACTED-SECRET]\npassword=[REDACTED-SECRET]\npassword: \"[REDACTED-SECRET]\""},
+        {"templates, a command reading a store, a program's variables and indexes",
+         "password: \"{{ .Values.db.password }}\"\npassword: \"{{ lookup('env', 'DB_PW') }}\"\n"
+         "DB_PASSWORD=$(cat /run/secrets/db_pw)\npassword=$DB_PASSWORD;\npassword = config[\"Database:Password\"]\n"
+         "password = <%= ENV[\"DB_PW\"] %>\n$pw = $env:LIS_PASSWORD",
+         "password: \"{{ .Values.db.password }}\"\npassword: \"{{ lookup('env', 'DB_PW') }}\"\n"
+         "DB_PASSWORD=$(cat /run/secrets/db_pw)\npassword=$DB_PASSWORD;\npassword = config[\"Database:Password\"]\n"
+         "password = <%= ENV[\"DB_PW\"] %>\n$pw = $env:LIS_PASSWORD"},
+        {"a prompt, a keyring, a type, placeholders and masks, a column set to the time",
+         "password = input(\"Parola girin: \")\npassword = keyring.get_password(\"lis\", \"svc\")\npassword: string;\n"
+         "password=<your-password-here>\napi_key=xxxxxxxxxxxxxxxx\nPWD=***;\n"
+         "UPDATE kullanici SET sifre_degisti = NOW() WHERE id = 7;\nAuthorization: Bearer <token>",
+         "password = input(\"Parola girin: \")\npassword = keyring.get_password(\"lis\", \"svc\")\npassword: string;\n"
+         "password=<your-password-here>\napi_key=xxxxxxxxxxxxxxxx\nPWD=***;\n"
+         "UPDATE kullanici SET sifre_degisti = NOW() WHERE id = 7;\nAuthorization: Bearer <token>"},
+        // (a default or a filter, a command that prints a literal, a name of small letters, more after the reference,
+        // a placeholder-like secret, a mask with more after it)
+        {"a secret in or beside a reference",
+         "password: \"{{ .Values.pw | default 'Gizli_9' }}\"\npassword=$(echo Gizli_9)\npassword=$gizli9\n"
+         "password=$DB_PW Gizli_9\npassword = config[\"pw\"] or \"Gizli_9\"\npassword=<Gizli9>\napi_key=xxxx1234\n"
+         "PWD=***Gizli9\npassword: string\nsifre = NOW()Gizli",
+         "password: \"[REDACTED-SECRET]\"\npassword=[REDACTED-SECRET]\npassword=[REDACTED-SECRET]\n"
+         "password=[REDACTED-SECRET]\npassword = "
+         "[REDACTED-SECRET]\npassword=[REDACTED-SECRET]\napi_key=[REDACTED-SECRET]\n"
+         "PWD=[REDACTED-SECRET]\npassword: [REDACTED-SECRET]\nsifre = [REDACTED-SECRET]"},
     };
     expect_scrubbed(references);
     // A model's field defined after a key word names a column, unless a quote in it may hold a default.
@@ -1418,6 +1459,16 @@ TEST(ScrubPii, MembersThatHoldNoSecretKeepTheirLine) {
         {"a password's policy", "passwordPolicy: strict\nPASSWORD_POLICY=Guclu_1\npasswordPolicyholder: y",
          "passwordPolicy: strict\nPASSWORD_POLICY=Guclu_1\npasswordPolicyholder: [REDACTED-SECRET]"},
         {"how passwords are kept", "password_encryption = scram-sha-256", "password_encryption = scram-sha-256"},
+        {"where a token is fetched, a header's, a stored secret's and a network's key management",
+         "token_url=https://sso.hastane.local/token\npassword_reset_url: https://hbys.hastane.local/sifre\n"
+         "token_endpoint: https://sso/token\nsecret_name: lis-db\nkey-mgmt=wpa-psk\napi_key_header: X-Api-Key",
+         "token_url=https://sso.hastane.local/token\npassword_reset_url: https://hbys.hastane.local/sifre\n"
+         "token_endpoint: https://sso/token\nsecret_name: lis-db\nkey-mgmt=wpa-psk\napi_key_header: X-Api-Key"},
+        // (a secret the address carries is still its own key word's; a word that only begins like one names none)
+        {"a secret inside such a setting's value, a longer word",
+         "token_url=https://sso/cb?token=Gizli9x\npassword_urn=Gizli.42 secret_names=Gizli.43 key_headers=Gizli.44",
+         "token_url=https://sso/cb?token=[REDACTED-SECRET]\npassword_urn=[REDACTED-SECRET] "
+         "secret_names=[REDACTED-SECRET] key_headers=[REDACTED-SECRET]"},
         {"a yes or no", "Access denied for user 'root'@'localhost' (using password: YES)",
          "Access denied for user 'root'@'localhost' (using password: YES)"},
     };
@@ -2083,6 +2134,18 @@ TEST(ScrubPii, SecretsAfterTheirNameAndSignedTokens) {
     const ScrubCase look_alikes[] = {
         {"the program's own lines", "[hbys] parola indeksi yazılamadı: disk dolu",
          "[hbys] parola indeksi yazılamadı: disk dolu"},
+        {"a certificate's fields as a tool prints them",
+         "Signature Algorithm: sha256WithRSAEncryption\nX509v3 Subject Key Identifier:\n    A1:B2:C3:D4\n"
+         "Subject Public Key Info:\nAuthority Key Identifier: keyid:A1:B2:C3",
+         "Signature Algorithm: sha256WithRSAEncryption\nX509v3 Subject Key Identifier:\n    A1:B2:C3:D4\n"
+         "Subject Public Key Info:\nAuthority Key Identifier: keyid:A1:B2:C3"},
+        {"a key's size", "Private-Key: (2048 bit, 2 primes)\nPublic-Key: (256 bit)",
+         "Private-Key: (2048 bit, 2 primes)\nPublic-Key: (256 bit)"},
+        {"more than a key's size", "Private-Key: (2048 bit) Gizli9\nkey: (2048 bits)\nkey: (Gizli9 bit)",
+         "Private-Key: [REDACTED-SECRET]\nkey: [REDACTED-SECRET]\nkey: [REDACTED-SECRET]"},
+        // (the field's name written otherwise, or a secret in its place)
+        {"a word only like a certificate's field", "key Algorithmx: Gizli9\nkey Usage Gizli9\nsecret Info:Gizli9",
+         "key [REDACTED-SECRET]\nkey [REDACTED-SECRET]\nsecret [REDACTED-SECRET]"},
         {"a page line", "token deposu erişilemez, çevrimdışı kimlik yok — giriş ekranı",
          "token deposu erişilemez, çevrimdışı kimlik yok — giriş ekranı"},
         {"a word in capitals", "Keychain erişilemiyor: yok. KEY ÜRETİLMEDİ — sistemin keychain servisini kontrol edin",

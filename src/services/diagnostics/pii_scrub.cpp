@@ -327,7 +327,7 @@
 //   6. K T? Q? \s* SEP \s* then a value                                            -> K, separator, [REDACTED-SECRET]
 //      T the rest of a longer name: (?:[0-9_.-]|(?<=\p{Ll})[A-Z])[A-Za-z0-9_.-]*  ("password1", "passwordConfirm",
 //      "PASSWORD_HBYS"; see key_word_with_tail_before). A tail holding a setting's word as a whole part of the
-//      name (setting_words: "key_size", "passwordMinLength", "cookie_secure", "token_type") is none, in every rule that reads a
+//      name (setting_words: "key_size", "passwordMinLength", "cookie_secure", "token_type", "token_url") is none, in every rule that reads a
 //      name's tail: (?![A-Za-z0-9_.-]*?(?:(?<=[_.\-0-9])|(?<=\p{Ll})(?=[A-Z]))WORD(?:(?=[_.\-0-9])|(?<=[a-z])
 //      (?=[A-Z])|(?![A-Za-z0-9_.-]))) before it, WORD in either ASCII case.
 //      K a key word (below), Q a quote: \\*["'], \\+u0022, \\+u0027, %22 or %27; SEP := => -> <- %3A %3D : = or
@@ -341,13 +341,19 @@
 //      one of ,;}])&"'< or the end, nor a registry file's number dword:[0-9A-Fa-f]{8} followed the same way; or a
 //      function key before "=": [fF](?:1[0-2]|[1-9])[ \t]*+=, "Anahtar: F5 =
 //      Kaydet"; nor a kind of place glued to its option, (?<=[A-Za-z0-9]:)(?:file|env)[ \t], "-storepass:file
-//      /etc/ks.pass"), nor a message's word of what became of a password, without a quote, the whole value to EOL
-//      with a "." after it or not (password_status_phrases: "şifre: yanlış", "Password: expired"), nor a reference
+//      /etc/ks.pass"), nor a message of what became of a password, without a quote, the whole value to EOL: every
+//      word of it (between blanks, a bracket before it and marks )>].,;:! after it or not) a status word with up to
+//      two Turkish endings, a word joining them, a number of one or two digits or a date or time, at least one a
+//      status word and none shaped like a password (password_status_message: "şifre: yanlış", "Password: expired",
+//      "şifre: hatalı (2 deneme kaldı)"), nor a reference
 //      to where the secret is kept, the whole value (to its quote, or to EOL without one: secret_reference_end,
 //      "${DB_PASSWORD}", "%HBYS_DB_PASS%", "os.environ[\"LIS_PASS\"]"), nor a model's field defined without a
 //      quote, the whole value to EOL (field_definition_at: "password = models.CharField(max_length=128)"), nor a
 //      value shown hidden, the whole value (\*{3,}+ or one of masked_value_placeholders: "Şifre: ********",
-//      "token=<none>"); the member of a
+//      "token=<none>"), nor a value written in a secret's place, the whole value with ";" or "," after it or not
+//      (value_written_in_place: a template's or program's reference, a call asking for the password, a type, a
+//      placeholder, a mask, a column set to the time: "{{ .Values.db.password }}", "<your-password-here>",
+//      "SET sifre_degisti = NOW()"); the member of a
 //      structure (K's name quoted) holding an object ("{") has none, and one holding a JSON number (before , } ]
 //      or EOL) just that. A value without a quote that is one word without "=" or an opening bracket (a mask put
 //      there before is none) followed by a clause of its own (another setting, a clinical number after a clause's
@@ -365,7 +371,8 @@
 //       "olarak") keeps a value the program writes of itself: a first word in one letter case (\p{Ll}+ or \p{Lu}+,
 //       one of . : ) after it), a number or time (\d[\d.:/+TZ-]*; after a Turkish stem only a date or time, one
 //       with a mark: "şifre 1234" goes), marks without a word character ("—", "->") or a literal as in rule 6
-//       ("User may change password   Yes"); whatever keeps a first word keeps a literal.
+//       ("User may change password   Yes") or a certificate's field, one of Algorithm: Usage: Identifier: Info:
+//       ("Signature Algorithm: sha256WithRSAEncryption"); whatever keeps a first word keeps a literal.
 //       After "password", "passwd" or "passcode" a number goes as after a Turkish stem ("password 1234").
 //       After "is" or "was" and white space ("password is X"), the value keeps only what a Turkish stem keeps.
 //       A value that starts with : = %3A or %3D is rule 6's, and one that starts with a database key's columns,
@@ -955,6 +962,15 @@ constexpr std::string_view setting_words[] = {
     "encryption",
     // (the rules a password must follow: "passwordPolicy: strict")
     "policy",
+    // (where a token is fetched or a password reset, the header a key is sent in, the name a secret is stored
+    // under, how a network manages its keys: "token_url", "token_endpoint", "api_key_header", "secret_name",
+    // "key-mgmt")
+    "url",
+    "uri",
+    "endpoint",
+    "header",
+    "name",
+    "mgmt",
 };
 
 // The start of the last setting word that is a part of the name run [from, end) of `s`, or npos.
@@ -2085,14 +2101,116 @@ bool names_where_a_secret_is(std::string_view s, std::size_t pos) {
     return false;
 }
 
-// What a message says of a password where its value would stand, the whole value to the end of the line (a "."
-// after it or not): "şifre: yanlış", "Password: expired", "token: yenilendi". A password can be any word, so only
-// these words alone keep it ("şifre: yanlış123" goes). Compared in either ASCII case.
-constexpr std::string_view password_status_phrases[] = {
-    "yanlış",       "hatalı",     "geçersiz",    "süresi doldu", "süresi dolmuş", "yenilendi",
-    "değiştirildi", "sıfırlandı", "güncellendi", "eşleşmiyor",   "kilitlendi",    "expired",
-    "incorrect",    "invalid",    "wrong",       "changed",      "mismatch",      "locked",
-    "renewed",      "refreshed",  "revoked",     "updated"};
+// What a message says of a password where its value would stand, the whole value to the end of the line: "şifre:
+// yanlış", "Password: expired", "şifre: hatalı (2 deneme kaldı)", "Şifre: en az 8 karakter olmalı". A password can
+// be any word, so the value is a message only when every word of it is one of these (password_status_message), at
+// least one of them a status word, none shaped like a password; "şifre: yanlış123", "password: OK_Gizli9" and
+// "şifre: kapı" go. The words are folded as key words are (either case, "ı" and "i" either way), a status word with
+// up to two of the Turkish endings after it ("hatalıdır").
+constexpr std::string_view password_status_words[] = {
+    // Turkish
+    "yanlis", "hatali", "gecersiz", "gecerli", "doldu", "dolmus", "yenilendi", "yenilenmeli", "degisti", "degismedi",
+    "degistirildi", "degistirilmeli", "sifirlandi", "sifirlama", "sifirlanmali", "guncellendi", "eslesmiyor",
+    "eslesmedi", "eslesti", "kilitlendi", "kilitli", "dogru", "onaylandi", "onaylanmadi", "kabul", "reddedildi", "bos",
+    "birakilamaz", "gerekli", "zorunlu", "eksik", "kisa", "zayif", "guclu", "yok", "var", "tanimli", "tanimsiz",
+    "tanimlanmadi", "girilmedi", "girildi", "acildi", "olmali",
+    // English
+    "ok", "okay", "correct", "incorrect", "valid", "invalid", "wrong", "changed", "unchanged", "mismatch", "matched",
+    "locked", "unlocked", "expired", "renewed", "refreshed", "revoked", "updated", "required", "missing", "reset",
+    "set", "unset", "empty", "present", "absent", "weak", "strong", "short", "disabled", "enabled", "accepted",
+    "rejected", "verified", "n/a"};
+// Words that join status words in such a message.
+constexpr std::string_view password_status_fillers[] = {
+    "en",   "az",    "karakter", "deneme",     "hak",       "kaldi",    "edildi",  "ekrani",    "suresi", "ve",
+    "ile",  "daha",  "cok",      "henuz",      "zaten",     "not",      "no",      "is",        "was",    "has",
+    "been", "be",    "must",     "too",        "very",      "at",       "of",      "the",       "and",    "or",
+    "yet",  "least", "left",     "characters", "character", "attempts", "attempt", "remaining", "already"};
+// The Turkish endings a status word may take, folded.
+constexpr std::string_view password_status_endings[] = {"dir", "dur", "tir", "tur", "di",  "du",  "ti",    "tu",
+                                                        "mis", "mus", "ler", "lar", "sin", "sun", "siniz", "sunuz"};
+
+// Whether the folded `rest` is made of at most `count` of password_status_endings.
+bool status_endings_make(std::string_view rest, int count) {
+    if (rest.empty()) return true;
+    if (count == 0) return false;
+    for (std::string_view ending : password_status_endings) {
+        if (rest.starts_with(ending) && status_endings_make(rest.substr(ending.size()), count - 1)) return true;
+    }
+    return false;
+}
+
+// Whether `digits` (digits and the marks of a date or time) is a date or a time: groups of digits joined by
+// - . : / T + Z, the first or last of four digits and the others of one or two ("2026-12-17T09:12:00Z",
+// "17.12.2026"), or all of one or two ("09:12").
+bool is_status_date(std::string_view token) {
+    std::vector<std::size_t> groups;
+    std::size_t run = 0;
+    for (char c : token) {
+        if (is_ascii_digit(c)) {
+            ++run;
+        } else if (std::string_view("-.:/T+Z").find(c) != std::string_view::npos) {
+            if (run > 0) groups.push_back(run);
+            run = 0;
+        } else {
+            return false;
+        }
+    }
+    if (run > 0) groups.push_back(run);
+    if (groups.size() < 2 || !is_ascii_digit(token[0])) return false;
+    const auto short_groups = [&](std::size_t skip) {
+        for (std::size_t k = 0; k < groups.size(); ++k) {
+            if (k != skip && groups[k] > 2) return false;
+        }
+        return true;
+    };
+    return (groups.front() == 4 && short_groups(0)) || (groups.back() == 4 && short_groups(groups.size() - 1)) ||
+           short_groups(groups.size());
+}
+
+bool looks_like_a_password(std::string_view text, std::size_t start, std::size_t end);
+std::size_t prose_token_end(std::string_view text, std::size_t pos);
+
+// Whether the value at `pos` is, whole to the end of its line, a message of what became of a password.
+bool password_status_message(std::string_view s, std::size_t pos) {
+    bool status = false;
+    for (std::size_t at = pos;;) {
+        while (at < s.size() && is_blank(s[at])) ++at;
+        if (at >= s.size() || s[at] == '\r' || s[at] == '\n') return status;
+        std::size_t end = at;
+        while (end < s.size() && !is_blank(s[end]) && s[end] != '\r' && s[end] != '\n') ++end;
+        if (looks_like_a_password(s, at, prose_token_end(s, at))) return false;
+        // (a bracket around the word, a mark after it: "(2", "kaldı)", "<empty>", "doldu.")
+        std::size_t first = at, last = end;
+        if (std::string_view("(<[").find(s[first]) != std::string_view::npos) ++first;
+        while (last > first && std::string_view(")>].,;:!").find(s[last - 1]) != std::string_view::npos) --last;
+        const std::string_view token = s.substr(first, last - first);
+        std::string folded;
+        bool letters = !token.empty();
+        for (std::size_t k = first; k < last && letters;) {
+            const Decoded d = decode_at(s, k);
+            const int symbol = fold_symbol(d.cp);
+            if (symbol >= 0 && symbol < 26) {
+                folded.push_back(static_cast<char>('a' + symbol));
+            } else if (d.cp == '/') {
+                folded.push_back('/');
+            } else {
+                letters = false;
+            }
+            k += d.length;
+        }
+        if (letters && std::ranges::any_of(password_status_words, [&](std::string_view word) {
+                return folded.starts_with(word) && status_endings_make(std::string_view(folded).substr(word.size()), 2);
+            })) {
+            status = true;
+        } else if (!(letters &&
+                     std::ranges::find(password_status_fillers, folded) != std::end(password_status_fillers)) &&
+                   !(!token.empty() && token.size() <= 2 && std::ranges::all_of(token, is_ascii_digit)) &&
+                   !(!token.empty() && is_status_date(token))) {
+            return false;
+        }
+        at = end;
+    }
+}
 
 // The end of a reference to where a secret is kept that starts at `pos`, or npos: a variable a shell, a CI
 // runner, a template or Windows fills in ("${DB_PASSWORD}", "${{ secrets.DB_PASSWORD }}", "{{ vault_lis_password }}",
@@ -2207,6 +2325,192 @@ bool field_definition_at(std::string_view s, std::size_t pos, std::size_t line_e
 constexpr std::string_view masked_value_placeholders[] = {"<redacted>", "<hidden>", "<none>", "[redacted]",
                                                           "[hidden]",   "(none)",   "(boş)"};
 
+// The programs a command substitution may read a secret from where it is kept: "$(cat /run/secrets/db_pw)",
+// "$(vault kv get -field=password secret/lis)".
+constexpr std::string_view secret_reading_commands[] = {"cat",         "vault",    "pass",    "gopass",
+                                                        "secret-tool", "security", "kubectl", "aws",
+                                                        "az",          "gcloud",   "op",      "systemd-creds"};
+// The calls that ask for a password when the program runs or read it from a keyring: "getpass.getpass(\"Şifre: \")".
+constexpr std::string_view password_asking_calls[] = {"getpass.getpass(", "getpass(", "input(", "raw_input(",
+                                                      "keyring.get_password("};
+// The SQL functions of the current time a statement sets a column to: "SET sifre_degisti = NOW()".
+constexpr std::string_view sql_time_functions[] = {
+    "now()", "current_timestamp()", "current_timestamp", "getdate()", "sysdatetime()", "sysdate", "current_date"};
+
+// The end of a value written in a secret's place that starts at `pos`, or npos: a template's or a program's
+// reference to where the secret is kept, a call that asks for it, a type, a placeholder or a mask
+// (placeholder_value_end):
+//   \{\{[ \t]*+(?:(?:\.NAME)++|lookup\('[^'\r\n]*+'(?:[ \t]*+,[ \t]*+'[^'\r\n]*+')*+\))[ \t]*+\}\}, NAME
+//     [A-Za-z_][A-Za-z0-9_]*+ ("{{ .Values.db.password }}", "{{ lookup('env', 'DB_PW') }}": no filter, whose
+//     default may be the secret);
+//   \$\(COMMAND(?:[ \t]++[^()"'`\r\n]*+)?\), COMMAND one of secret_reading_commands;
+//   \$(?:[eE]nv:)?[A-Z_][A-Z0-9_]*+ ("$DB_PASSWORD", "$env:LIS_PASSWORD", the name of capitals as for "%X%");
+//   INDEX, [A-Za-z_][A-Za-z0-9_.]*+\[(?:"[A-Za-z0-9_:.-]++"|'[A-Za-z0-9_:.-]++')\] ("config[\"Database:Password\"]"),
+//     and <%=[ \t]*+INDEX[ \t]*+%> ("<%= ENV[\"DB_PW\"] %>");
+//   CALL[^()\r\n]*+\), CALL one of password_asking_calls;
+//   (?:string|number|boolean|String)(?:\[\])?[ \t]*+; (a field's type: "password: string;");
+//   (?:(?i:bearer|basic)[ \t]++)?<[a-z][a-z_-]*+> ("<your-password-here>", "Bearer <token>");
+//   \*{3,}+, x{4,}+ or X{4,}+ ("xxxxxxxxxxxxxxxx").
+std::size_t placeholder_value_end(std::string_view s, std::size_t pos) {
+    constexpr std::size_t npos = std::string_view::npos;
+    const auto blanks_end = [&](std::size_t at) {
+        while (at < s.size() && is_blank(s[at])) ++at;
+        return at;
+    };
+    const auto name_end = [&](std::size_t at, bool capitals, bool dots) {
+        const auto first = [&](char c) {
+            return capitals ? (c >= 'A' && c <= 'Z') || c == '_' : is_ascii_letter(c) || c == '_';
+        };
+        const auto next = [&](char c) {
+            return first(c) || is_ascii_digit(c) || (!capitals && is_ascii_letter(c)) || (dots && c == '.');
+        };
+        if (at >= s.size() || !first(s[at])) return npos;
+        while (at < s.size() && next(s[at])) ++at;
+        return at;
+    };
+    const auto closed = [&](std::size_t at, std::string_view close) {
+        return at != npos && s.compare(at, close.size(), close) == 0 ? at + close.size() : npos;
+    };
+    const auto single_quoted_end = [&](std::size_t at) {
+        if (at >= s.size() || s[at] != '\'') return npos;
+        for (++at; at < s.size() && s[at] != '\'' && s[at] != '\r' && s[at] != '\n'; ++at) {}
+        return at < s.size() && s[at] == '\'' ? at + 1 : npos;
+    };
+    const auto index_end = [&](std::size_t at) {
+        at = name_end(at, false, true);
+        if (at == npos || at + 1 >= s.size() || s[at] != '[' || (s[at + 1] != '"' && s[at + 1] != '\'')) return npos;
+        const char quote = s[at + 1];
+        std::size_t end = at + 2;
+        while (end < s.size() && (is_ascii_letter(s[end]) || is_ascii_digit(s[end]) ||
+                                  std::string_view("_:.-").find(s[end]) != std::string_view::npos)) {
+            ++end;
+        }
+        if (end == at + 2 || end >= s.size() || s[end] != quote) return npos;
+        return closed(end + 1, "]");
+    };
+    if (s.compare(pos, 2, "{{") == 0) {
+        std::size_t at = blanks_end(pos + 2);
+        if (s.compare(at, 7, "lookup(") == 0) {
+            at = single_quoted_end(at + 7);
+            while (at != npos) {
+                const std::size_t comma = blanks_end(at);
+                if (comma >= s.size() || s[comma] != ',') break;
+                at = single_quoted_end(blanks_end(comma + 1));
+            }
+            at = closed(at, ")");
+        } else {
+            const std::size_t start = at;
+            while (at < s.size() && s[at] == '.') {
+                const std::size_t end = name_end(at + 1, false, false);
+                if (end == npos) return npos;
+                at = end;
+            }
+            if (at == start) return npos;
+        }
+        return at == npos ? npos : closed(blanks_end(at), "}}");
+    }
+    if (s.compare(pos, 2, "$(") == 0) {
+        for (std::string_view command : secret_reading_commands) {
+            if (s.compare(pos + 2, command.size(), command) != 0) continue;
+            std::size_t at = pos + 2 + command.size();
+            if (at < s.size() && is_blank(s[at])) {
+                while (at < s.size() && std::string_view("()\"'`\r\n").find(s[at]) == std::string_view::npos) ++at;
+            }
+            return closed(at, ")");
+        }
+        return npos;
+    }
+    if (pos < s.size() && s[pos] == '$') {
+        const std::size_t at =
+            s.compare(pos + 1, 4, "env:") == 0 || s.compare(pos + 1, 4, "Env:") == 0 ? pos + 5 : pos + 1;
+        return name_end(at, true, false);
+    }
+    if (s.compare(pos, 3, "<%=") == 0) return closed(blanks_end(index_end(blanks_end(pos + 3))), "%>");
+    if (const std::size_t end = index_end(pos); end != npos) return end;
+    for (std::string_view call : password_asking_calls) {
+        if (s.compare(pos, call.size(), call) != 0) continue;
+        std::size_t at = pos + call.size();
+        while (at < s.size() && std::string_view("()\r\n").find(s[at]) == std::string_view::npos) ++at;
+        return closed(at, ")");
+    }
+    for (std::string_view type : {std::string_view("string"), std::string_view("number"), std::string_view("boolean"),
+                                  std::string_view("String")}) {
+        if (s.compare(pos, type.size(), type) != 0) continue;
+        std::size_t at = pos + type.size();
+        if (s.compare(at, 2, "[]") == 0) at += 2;
+        return closed(blanks_end(at), ";");
+    }
+    std::size_t at = pos;
+    for (std::string_view scheme : {std::string_view("bearer"), std::string_view("basic")}) {
+        if (equals_ascii_caseless(s, pos, scheme) && pos + scheme.size() < s.size() &&
+            is_blank(s[pos + scheme.size()])) {
+            at = blanks_end(pos + scheme.size());
+        }
+    }
+    if (at < s.size() && s[at] == '<') {
+        std::size_t end = at + 1;
+        if (end >= s.size() || s[end] < 'a' || s[end] > 'z') return npos;
+        while (end < s.size() && ((s[end] >= 'a' && s[end] <= 'z') || s[end] == '_' || s[end] == '-')) ++end;
+        return closed(end, ">");
+    }
+    if (at != pos) return npos;
+    for (const auto [mark, least] : {std::pair{'*', 3u}, std::pair{'x', 4u}, std::pair{'X', 4u}}) {
+        std::size_t end = pos;
+        while (end < s.size() && s[end] == mark) ++end;
+        if (end - pos >= least) return end;
+    }
+    return npos;
+}
+
+// Whether the value at `pos` (its opening quote `quote_size` bytes before) is, whole, written in a secret's place
+// (placeholder_value_end) - to its quote, or to the end of the line with a ";" or "," after it or not - or, without a
+// quote, is a key's size, \([0-9]++ bit(?:, [0-9]++ primes)?\) to the end of the line, or sets a column to the time (sql_time_functions, in either ASCII case, then the end of the line, blanks and
+// one of , ; ) or blanks and WHERE as a whole word).
+bool value_written_in_place(std::string_view s, std::size_t pos, std::size_t quote_size) {
+    const auto blanks_end = [&](std::size_t at) {
+        while (at < s.size() && is_blank(s[at])) ++at;
+        return at;
+    };
+    const auto line_ends = [&](std::size_t at) { return at == s.size() || s[at] == '\r' || s[at] == '\n'; };
+    if (const std::size_t end = placeholder_value_end(s, pos); end != std::string_view::npos) {
+        if (quote_size > 0) return s.compare(end, quote_size, s.substr(pos - quote_size, quote_size)) == 0;
+        std::size_t at = blanks_end(end);
+        if (at < s.size() && (s[at] == ';' || s[at] == ',')) at = blanks_end(at + 1);
+        return line_ends(at);
+    }
+    if (quote_size > 0) return false;
+    // (a key's size as a tool prints it: "Private-Key: (2048 bit, 2 primes)", "Public-Key: (256 bit)")
+    const auto digits_end = [&](std::size_t at) {
+        const std::size_t start = at;
+        while (at < s.size() && is_ascii_digit(s[at])) ++at;
+        return at > start ? at : std::string_view::npos;
+    };
+    if (pos < s.size() && s[pos] == '(') {
+        std::size_t at = digits_end(pos + 1);
+        if (at != std::string_view::npos && s.compare(at, 4, " bit") == 0) {
+            at += 4;
+            if (s.compare(at, 2, ", ") == 0) {
+                at = digits_end(at + 2);
+                at = at != std::string_view::npos && s.compare(at, 7, " primes") == 0 ? at + 7 : std::string_view::npos;
+            }
+            if (at != std::string_view::npos && at < s.size() && s[at] == ')' && line_ends(blanks_end(at + 1))) {
+                return true;
+            }
+        }
+    }
+    for (std::string_view function : sql_time_functions) {
+        if (!equals_ascii_caseless(s, pos, function)) continue;
+        const std::size_t end = pos + function.size();
+        const std::size_t at = blanks_end(end);
+        if (line_ends(at) || s[at] == ',' || s[at] == ';' || s[at] == ')') return true;
+        if (at > end && equals_ascii_caseless(s, at, "where") &&
+            (at + 5 == s.size() || !(is_ascii_letter(s[at + 5]) || is_ascii_digit(s[at + 5]) || s[at + 5] == '_'))) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Whether rule 6's value at `pos` (its opening quote `quote_size` bytes before) is, whole, a message's status word,
 // a reference to where the secret is kept or a model's field, rather than a secret.
 bool value_holds_no_secret(const Segment& seg, std::size_t pos, std::size_t quote_size) {
@@ -2216,6 +2520,7 @@ bool value_holds_no_secret(const Segment& seg, std::size_t pos, std::size_t quot
         return at == s.size() || s[at] == '\r' || s[at] == '\n';
     };
     if (quote_size == 0 && field_definition_at(s, pos, seg.line_end(pos))) return true;
+    if (value_written_in_place(s, pos, quote_size)) return true;
     // (a value shown masked already, by the program that printed it: "Şifre: ********", "token=<none>")
     std::size_t shown = pos;
     while (shown < s.size() && s[shown] == '*') ++shown;
@@ -2235,13 +2540,7 @@ bool value_holds_no_secret(const Segment& seg, std::size_t pos, std::size_t quot
         return s.compare(reference, quote_size, s.substr(pos - quote_size, quote_size)) == 0;
     }
     if (quote_size > 0) return false;
-    for (std::string_view phrase : password_status_phrases) {
-        if (!equals_ascii_caseless(s, pos, phrase)) continue;
-        std::size_t end = pos + phrase.size();
-        if (end < s.size() && s[end] == '.') ++end;
-        if (ends_line(end)) return true;
-    }
-    return false;
+    return password_status_message(s, pos);
 }
 
 // Rule 6. Key words hold no separator, so a match is found from the separator it holds: the key word ends right
@@ -2576,6 +2875,12 @@ enum class Plain : std::uint8_t { none, words_and_times, words_and_numbers };
 // time (\d[\d.:/+TZ-]* with one of those marks), a number (when `numbers`), or marks without a word character
 // ("parola — tahmin").
 bool plain_word(const Segment& seg, std::size_t start, std::size_t end, bool numbers) {
+    // (a certificate's field named after the key word, as a tool prints it: "Signature Algorithm:", "Key Usage:",
+    // "Subject Key Identifier:", "Subject Public Key Info:")
+    for (std::string_view field : {std::string_view("Algorithm:"), std::string_view("Usage:"),
+                                   std::string_view("Identifier:"), std::string_view("Info:")}) {
+        if (seg.s.substr(start, end - start) == field) return true;
+    }
     const char32_t first = seg.at(start);
     bool marks_only = true;
     for (std::size_t pos = start; pos < end && marks_only; pos += seg.length_at(pos))
