@@ -1414,6 +1414,8 @@ const LineRule& line_rule() {
         const std::string key_word = alternatives(long_words) + R"((?!\p{Ll})|)" + alternatives(turkish_words) +
                                      R"((?:(?![\p{Ll}\p{Lu}])|(?=)" + copula + R"((?![\p{Ll}\p{Lu}]))))" +
                                      R"(|(?:(?<![\p{Ll}\d])|(?!\p{Ll}))(?:)" + short_words + R"()(?!\p{Ll}))";
+        // (none before a certificate's field name: "Signature Algorithm:")
+        const std::string standing_key_word = "(?:" + key_word + R"()(?![ \t]+(?:Algorithm|Usage|Identifier|Info):))";
         std::vector<std::string> all_words = long_words;
         all_words.insert(all_words.end(), turkish_words.begin(), turkish_words.end());
         for (std::string_view word : {"pass", "pwd", "pw", "sig", "auth", "key", "pin"}) {
@@ -1438,7 +1440,7 @@ const LineRule& line_rule() {
             R"((?i:md5|sha1|sha224|sha256|sha384|sha512|dword):[^\n]+)",
         });
         return LineRule{
-            compiled(key_word),
+            compiled(standing_key_word),
             compiled(R"([^ \t\x0B\x0C"'`,;}\r\n]++)"),
             compiled(R"(^((?:[^=\-]|-(?!>))*+)(?:->|=)[=>]*+(?=.))"),
             compiled("^[^0-9]*?" + alternatives(all_words) + R"([_.\-]?[0-9]{1,2}$)"),

@@ -8433,8 +8433,18 @@ bool copula_at(std::string_view s, std::size_t pos) {
 // letters or more where no small letter follows it ("refresh_token", "PasswordAuthentication"; not "passwordless",
 // "tokens"); a Turkish one in any of its forms where no letter follows it or a copula does ("şifre'si", "parolam:",
 // "şifremdir"; not "şifreli", "ŞİFRESİZ", "şifreleme"); a shorter one ("pass", "pw", "key", "pin") where it is not
-// glued into a run of small letters or digits ("bypass", "pwquality", "54pw3h").
+// glued into a run of small letters or digits ("bypass", "pwquality", "54pw3h"); none before a certificate's field
+// name ("Signature Algorithm:").
 bool key_word_stands_in(std::string_view s) {
+    // (a certificate's field named after a key word, as a tool prints it, names no secret: "Signature Algorithm:",
+    // "Subject Key Identifier:", "Key Usage:", "Subject Public Key Info:")
+    const auto names_a_field = [&](std::size_t at) {
+        std::size_t pos = at;
+        while (pos < s.size() && is_blank(s[pos])) ++pos;
+        if (pos == at) return false;
+        return std::ranges::any_of(std::array<std::string_view, 4>{"Algorithm:", "Usage:", "Identifier:", "Info:"},
+                                   [&](std::string_view field) { return s.substr(pos).starts_with(field); });
+    };
     const KeyTrie& trie = forward_keys();
     for (std::size_t pos = 0; pos < s.size(); pos += decode_at(s, pos).length) {
         const char32_t before = pos == 0 ? no_char : decode_at(s, char_start_before(s, pos)).cp;
@@ -8451,9 +8461,10 @@ bool key_word_stands_in(std::string_view s) {
             if (length <= 4) {
                 const bool glued =
                     ((is_lower(before) || is_digit(before)) && is_lower(decode_at(s, pos).cp)) || is_lower(after);
-                if (!glued) return true;
-            } else if (node->form == KeyForm::bare ? !is_lower(after)
-                                                   : (!is_lower(after) && !is_upper(after)) || copula_at(s, at)) {
+                if (!glued && !names_a_field(at)) return true;
+            } else if ((node->form == KeyForm::bare ? !is_lower(after)
+                                                    : (!is_lower(after) && !is_upper(after)) || copula_at(s, at)) &&
+                       !names_a_field(at)) {
                 return true;
             }
         }
