@@ -195,6 +195,25 @@ TEST(HeldLines, AValueOnALaterLineIsScrubbedWithItsName) {
                                                 "-----END PRIVATE KEY-----", "sonra"}));
 }
 
+// A table's header naming a password column holds the rows below it: each row's cell in that column is masked as
+// the row comes, past the lines held too (a row already masked heads the column for the rows after it), and a row of
+// another shape or a blank line ends the table.
+TEST(HeldLines, ATablesPasswordColumnIsMaskedRowByRow) {
+    std::vector<std::string> lines = {"kullanici;sifre;rol"};
+    for (int i = 0; i < 20; ++i) lines.push_back("user" + std::to_string(i) + ";Gizli-" + std::to_string(i) + ";lab");
+    lines.insert(lines.end(), {"", "yedek alındı: a;b;c"});
+    std::string all;
+    for (const std::string& write : held_writes(lines)) all += write + "\n";
+    EXPECT_EQ(all.find("Gizli-"), std::string::npos) << all;
+    EXPECT_NE(all.find("user19;[REDACTED-SECRET];lab"), std::string::npos) << all;
+    EXPECT_NE(all.find("yedek alındı: a;b;c"), std::string::npos) << all;
+    EXPECT_EQ(held_writes({"Kullanıcı | Şifre | Rol", "ayse.k | TblRow_128 | hemşire", "motor hazır"}),
+              (std::vector<std::string>{"Kullanıcı | Şifre | Rol\nayse.k | [REDACTED-SECRET] | hemşire\nmotor hazır"}));
+    // A row of a schema's listing heads no column, and the rows after it are written as they come.
+    EXPECT_EQ(held_writes({"| sifre | varchar(64) | YES |", "| email | varchar(64) | YES |"}),
+              (std::vector<std::string>{"| sifre | varchar(64) | YES |", "| email | varchar(64) | YES |"}));
+}
+
 // Past what it holds, HeldLines keeps only what a value still needs: a private key's opening line however long the
 // line it ends, and the last announcing lines of a long run of them (a helper asking "Password:" again and again).
 // A quoted key header that opens no key, or a key cut short, gives back the lines that are no key's.

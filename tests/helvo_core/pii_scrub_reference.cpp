@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@ namespace {
 struct Rule {
     Regex pattern;
     std::string replacement;
+    // (a rule written as code instead: the text it gives)
+    std::function<std::string(const std::string&)> code{};
 };
 
 // PCRE2's \b does not follow the Unicode word definition (it treats "²" as a word character and combining marks
@@ -399,6 +402,220 @@ std::string quoted_option(std::string_view name) {
     return fmt::format(R"((?<![A-Za-z0-9_])(?<oq>["']){}\k<oq>[ \t]*,[ \t]*)", ascii_caseless(name));
 }
 
+// A table whose header row names a password column: every cell of that column below it, until a blank line or a
+// row of another shape, becomes the marker (the scrubber's rule before the table's rows; written out here as code,
+// cell by cell).
+namespace table_columns {
+
+struct Cell {
+    std::size_t start, end;  // in the text, without the blanks around
+    std::size_t column = 0;  // (lined up: characters from the line's start)
+};
+
+bool blank(char c) { return c == ' ' || c == '\t'; }
+
+std::string trimmed_folded(std::string cell) {
+    if (cell.size() >= 2 && cell.front() == '"' && cell.back() == '"') cell = cell.substr(1, cell.size() - 2);
+    std::string out;
+    for (std::size_t i = 0; i < cell.size();) {
+        const std::string_view rest = std::string_view(cell).substr(i);
+        if (rest.starts_with("ş") || rest.starts_with("Ş")) {
+            out += 's';
+            i += 2;
+        } else if (rest.starts_with("ı") || rest.starts_with("İ")) {
+            out += 'i';
+            i += 2;
+        } else {
+            out += static_cast<char>(std::tolower(static_cast<unsigned char>(cell[i])));
+            ++i;
+        }
+    }
+    return out;
+}
+
+bool password_word(const std::string& cell) {
+    if (cell == "[REDACTED-SECRET]" || cell == "\"[REDACTED-SECRET]\"") return true;
+    static const std::vector<std::string> words = {
+        "sifre", "sifreler", "sifresi", "parola", "parolalar", "parolasi", "password", "passwords",  "passwd",
+        "pwd",   "secret",   "secrets", "token",  "tokens",    "pin",      "pins",     "passphrase", "passphrases"};
+    const std::string folded = trimmed_folded(cell);
+    return std::ranges::find(words, folded) != words.end();
+}
+
+bool value_word(const std::string& cell) {
+    std::string lower;
+    for (char c : cell) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    for (std::size_t g = lower.find("Ğ"); g != std::string::npos; g = lower.find("Ğ")) lower.replace(g, 2, "ğ");
+    return lower == "value" || lower == "değer" || lower == "deger";
+}
+
+struct Table {
+    const std::string& text;
+    const Regex& key_cell;
+    const Regex& sql_type;
+
+    std::string at(const Cell& c) const { return text.substr(c.start, c.end - c.start); }
+
+    std::vector<Cell> split(std::size_t start, std::size_t end, char mark) const {
+        if (mark == '|') {
+            while (start < end && blank(text[start])) ++start;
+            while (end > start && blank(text[end - 1])) --end;
+            if (start < end && text[start] == '|') ++start;
+            if (end > start && text[end - 1] == '|') --end;
+        }
+        std::vector<Cell> cells;
+        std::size_t from = start;
+        for (std::size_t i = start; i <= end; ++i) {
+            if (i < end && text[i] != mark) continue;
+            Cell c{from, i};
+            while (c.start < c.end && blank(text[c.start])) ++c.start;
+            while (c.end > c.start && blank(text[c.end - 1])) --c.end;
+            cells.push_back(c);
+            from = i + 1;
+        }
+        return cells;
+    }
+
+    std::vector<Cell> lined_up(std::size_t start, std::size_t end) const {
+        std::vector<Cell> cells;
+        std::size_t column = 0, blanks = 0;
+        for (std::size_t i = start; i < end; ++column) {
+            const unsigned char c = static_cast<unsigned char>(text[i]);
+            std::size_t length = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+            if (i + length > end) length = 1;
+            if (blank(text[i])) {
+                ++blanks;
+            } else {
+                if (cells.empty() || blanks >= 2) cells.push_back({i, i, column});
+                cells.back().end = i + length;
+                blanks = 0;
+            }
+            i += length;
+        }
+        return cells;
+    }
+
+    bool sql_typed(const Cell& c) const {
+        return c.start < c.end && *sql_type.is_match(text.substr(c.start, std::min<std::size_t>(c.end - c.start, 40)));
+    }
+
+    std::vector<std::size_t> secret_columns(const std::vector<Cell>& header) const {
+        std::vector<std::size_t> columns;
+        for (std::size_t i = 0; i < header.size(); ++i) {
+            if (sql_typed(header[i]) || value_word(at(header[i]))) return {};
+            if (!password_word(at(header[i]))) continue;
+            if (at(header[i]) == "[REDACTED-SECRET]" && i > 0 && *key_cell.is_match(at(header[i - 1]))) continue;
+            columns.push_back(i);
+        }
+        return columns;
+    }
+
+    bool keeps(const Cell& c) const {
+        const std::string cell = at(c);
+        return c.start == c.end || sql_typed(c) || cell == "[REDACTED-SECRET]" ||
+               cell.find_first_not_of("-=:") == std::string::npos;
+    }
+};
+
+}  // namespace table_columns
+
+std::string password_table_columns(const std::string& text, const Regex& key_cell, const Regex& sql_type) {
+    using table_columns::Cell;
+    const table_columns::Table t{text, key_cell, sql_type};
+    std::vector<std::pair<std::size_t, std::size_t>> lines;
+    for (std::size_t start = 0;;) {
+        std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos) {
+            lines.emplace_back(start, text.size());
+            break;
+        }
+        lines.emplace_back(start, end);
+        start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    }
+    const auto is_blank_line = [&](std::size_t i) {
+        for (std::size_t k = lines[i].first; k < lines[i].second; ++k) {
+            if (!table_columns::blank(text[k])) return false;
+        }
+        return true;
+    };
+    std::vector<Cell> masked;
+    for (std::size_t i = 0; i < lines.size();) {
+        std::size_t next = i + 1;
+        bool headed = false;
+        for (char mark : {'|', '\t', ';', ','}) {
+            if (text.substr(lines[i].first, lines[i].second - lines[i].first).find(mark) == std::string::npos) continue;
+            const std::vector<Cell> header = t.split(lines[i].first, lines[i].second, mark);
+            const std::vector<std::size_t> secret = t.secret_columns(header);
+            if (header.size() < 2 || secret.empty()) continue;
+            if (i > 0 && !is_blank_line(i - 1) &&
+                t.split(lines[i - 1].first, lines[i - 1].second, mark).size() == header.size()) {
+                continue;
+            }
+            headed = true;
+            for (next = i + 1; next < lines.size() && !is_blank_line(next); ++next) {
+                const std::vector<Cell> row = t.split(lines[next].first, lines[next].second, mark);
+                if (row.size() != header.size()) break;
+                bool separator = true;
+                for (const Cell& c : row)
+                    separator = separator && c.start < c.end && t.at(c).find_first_not_of("-=:") == std::string::npos;
+                if (separator) continue;
+                for (std::size_t k : secret) {
+                    Cell c = row[k];
+                    if (c.end - c.start >= 2 && text[c.start] == '"' && text[c.end - 1] == '"') ++c.start, --c.end;
+                    if (c.start < c.end && !t.sql_typed(c) && t.at(c) != "[REDACTED-SECRET]") masked.push_back(c);
+                }
+            }
+            break;
+        }
+        if (!headed) {
+            const std::vector<Cell> header = t.lined_up(lines[i].first, lines[i].second);
+            const std::vector<std::size_t> secret =
+                header.size() >= 2 ? t.secret_columns(header) : std::vector<std::size_t>{};
+            if (!secret.empty()) {
+                for (next = i + 1; next < lines.size() && !is_blank_line(next); ++next) {
+                    // each header column's start in this row, by characters
+                    std::vector<std::size_t> starts(header.size(), std::string::npos);
+                    bool shaped = true;
+                    std::size_t column = 0, h = 0;
+                    for (std::size_t k = lines[next].first; k < lines[next].second && h < header.size(); ++column) {
+                        const unsigned char c = static_cast<unsigned char>(text[k]);
+                        std::size_t length = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+                        if (h > 0 && column + 1 == header[h].column && !table_columns::blank(text[k])) shaped = false;
+                        if (column == header[h].column) starts[h++] = k;
+                        k += length;
+                    }
+                    if (!shaped || starts[secret.back()] == std::string::npos) break;
+                    const std::size_t end = lines[next].second;
+                    for (std::size_t s : secret) {
+                        const std::size_t a = starts[s];
+                        const std::size_t limit =
+                            s + 1 < header.size() && starts[s + 1] != std::string::npos ? starts[s + 1] : end;
+                        std::size_t b = a;
+                        while (b < end && !(table_columns::blank(text[b]) &&
+                                            (b + 1 >= limit || b + 1 == end || table_columns::blank(text[b + 1])))) {
+                            ++b;
+                        }
+                        if (!t.keeps(Cell{a, b})) masked.push_back(Cell{a, b});
+                    }
+                }
+                headed = true;
+            }
+        }
+        i = std::max(next, i + 1);
+    }
+    std::string out;
+    std::size_t copied = 0;
+    for (const Cell& c : masked) {
+        out += text.substr(copied, c.start - copied);
+        out += "[REDACTED-SECRET]";
+        copied = c.end;
+    }
+    out += text.substr(copied);
+    return out;
+}
+
+Regex compiled(const std::string& pattern);
+
 std::vector<Rule> build_rules() {
     // %< %> %b stand for the word boundaries, %w for a word character and %% for a literal "%" (see
     // expand_boundaries).
@@ -774,9 +991,13 @@ std::vector<Rule> build_rules() {
         // A table's row (a line starting with "|"): the text of the first cell after a cell holding a key word
         // alone.
         // (a schema's listing names a column's type, no password: "| sifre | varchar(64) |")
-        {defines + fmt::format(R"((?<keep>(?<![^\r\n])[ \t]*+\|(?:[^|\r\n]*+\|)*?[ \t]*+{0}{1}?[ \t]*+\|[ \t]*+))"
-                               R"((?!{2}(?![A-Za-z0-9_]))[^| \t\r\n](?:[^|\r\n]*[^| \t\r\n])?)",
-                               key, tail, sql_column_types()),
+        // (a header above a markdown separator row names columns, and so does a key-value table's "Value" cell)
+        {defines +
+             fmt::format(R"((?<keep>(?<![^\r\n])[ \t]*+\|(?![^\r\n]*+(?:\r\n|\r|\n)[ \t]*+\|[ \t]*+:?-))"
+                         R"((?:[^|\r\n]*+\|)*?[ \t]*+{0}{1}?[ \t]*+\|[ \t]*+))"
+                         R"((?!{2}(?![A-Za-z0-9_]))(?!(?:{3}|[dD][eE](?:[gG]|ğ|Ğ)[eE][rR])[ \t]*+(?:\||[\r\n]|$)))"
+                         R"([^| \t\r\n](?:[^|\r\n]*[^| \t\r\n])?)",
+                         key, tail, sql_column_types(), ascii_caseless("value")),
          "${keep}[REDACTED-SECRET]"},
         // A YAML block scalar under a name holding a key word ("db_password: |"): the lines more indented than the
         // name's, and the blank lines between them.
@@ -1331,6 +1552,14 @@ std::vector<Rule> build_rules() {
         }
         rules.push_back(Rule{std::move(*compiled), std::string(source.replacement)});
     }
+    // The password columns of tables go right before the rule for a table's rows.
+    const auto at_rows = std::ranges::find_if(
+        rules, [](const Rule& r) { return r.pattern.pattern().find(R"([ \t]*+\|[ \t]*+:?-))") != std::string::npos; });
+    const Regex key_cell = compiled(expand_boundaries(defines + fmt::format(R"(\A{}{}?\z)", key, tail)));
+    const Regex sql_type = compiled(fmt::format(R"(\A(?:{})(?![A-Za-z0-9_]))", sql_column_types()));
+    rules.insert(at_rows, Rule{sql_type, "", [key_cell, sql_type](const std::string& text) {
+                                   return password_table_columns(text, key_cell, sql_type);
+                               }});
     return rules;
 }
 
@@ -1500,6 +1729,10 @@ std::string scrub_pii_rule_by_rule(std::string_view text) {
     const auto& rules = pii_redaction_rules();
     std::string current(text);
     for (const auto& rule : rules) {
+        if (rule.code) {
+            current = rule.code(current);
+            continue;
+        }
         auto replaced = rule.pattern.replace_all(current, rule.replacement);
         if (!replaced) return std::string(scrub_failed_marker);
         current = std::move(*replaced);

@@ -1591,6 +1591,43 @@ TEST(ScrubPii, ColouredKeyWordsTableCellsAndYamlBlocks) {
     expect_scrubbed(cases);
 }
 
+// A table whose header row names a password column: every cell of that column below it, in every way tables are
+// pasted, until a blank line or a row of another shape; headers that name no password column keep their rows.
+TEST(ScrubPii, PasswordColumnsOfTables) {
+    const ScrubCase cases[] = {
+        {"markdown", "| Kullanıcı | Şifre |\n|---|---|\n| lab1 | Kan2024x |\n| rad2 | Rad2024x |",
+         "| Kullanıcı | Şifre |\n|---|---|\n| lab1 | [REDACTED-SECRET] |\n| rad2 | [REDACTED-SECRET] |"},
+        {"bars only between cells", "Kullanıcı | Şifre | Rol\nayse.k | TblRow_128 | hemşire",
+         "Kullanıcı | Şifre | Rol\nayse.k | [REDACTED-SECRET] | hemşire"},
+        {"semicolons, a blank line ends the table", "kullanici;sifre;rol\nlab1;CsvSifre9;lab\n\nx;y;z",
+         "kullanici;sifre;rol\nlab1;[REDACTED-SECRET];lab\n\nx;y;z"},
+        {"commas, quoted cells", "Cihaz,\"PAROLA\"\nZebra,\"Zbr2024x\"",
+         "Cihaz,\"PAROLA\"\nZebra,\"[REDACTED-SECRET]\""},
+        {"commas", "Cihaz,Parola,IP\nZebra-Acil,Zbr2024x,10.1.2.3\nHP-Lab,Hpl2024x,10.1.2.4",
+         "Cihaz,Parola,IP\nZebra-Acil,[REDACTED-SECRET],10.1.2.3\nHP-Lab,[REDACTED-SECRET],10.1.2.4"},
+        {"tabs, a row of another shape ends the table", "user\tpassword\thost\nhbys\tHbys!2024\tdb01\nbitti\tx",
+         "user\tpassword\thost\nhbys\t[REDACTED-SECRET]\tdb01\nbitti\tx"},
+        {"columns lined up, a cell under the header's start",
+         "USERNAME     PASSWORD      ROLE\nradyo        Rad10Log!     tech\nşükrü        PacsAdm#9     admin\nnot a "
+         "row",
+         "USERNAME     PASSWORD      ROLE\nradyo        [REDACTED-SECRET]     tech\nşükrü        [REDACTED-SECRET]     "
+         "admin\nnot a row"},
+        {"a masked cell heads its column as its word did", "ayse | [REDACTED-SECRET] | lab\nmehmet | Meh2024! | lab",
+         "ayse | [REDACTED-SECRET] | lab\nmehmet | [REDACTED-SECRET] | lab"},
+        {"a key-value table's header", "| Anahtar | Değer |\n|---|---|\n| eGFR | 54 |\n| HbA1c | 7.1 |",
+         "| Anahtar | Değer |\n|---|---|\n| eGFR | 54 |\n| HbA1c | 7.1 |"},
+        {"a password's word naming a row, not a column", "| password | Value |\n| user | admin |",
+         "| password | Value |\n| user | admin |"},
+        {"a schema's listing: a row heads nothing, types are no values",
+         "| Field | Type |\n| sifre | varchar(64) |\n| email | varchar(64) |",
+         "| Field | Type |\n| sifre | varchar(64) |\n| email | varchar(64) |"},
+        {"a header cell holding more than the word", "Kural;Parola uzunluğu\nMinUzunluk;12",
+         "Kural;Parola uzunluğu\nMinUzunluk;12"},
+        {"a header that is not its block's first line", "a;b\nx;sifre\nc;d", "a;b\nx;sifre\nc;d"},
+    };
+    expect_scrubbed(cases);
+}
+
 // A quoted name holding a key word, then its quoted value: a call's arguments, a list, an index set.
 TEST(ScrubPii, QuotedNamesInCallsListsAndIndexes) {
     const ScrubCase cases[] = {

@@ -158,9 +158,11 @@ void HeldLines::continue_key(std::string line) {
 }
 
 void HeldLines::continue_after_kept(std::string line) {
-    // A blank line is no value; it is written as it came.
+    // A blank line is no value; it is written as it came. It ends what it closes (a table's rows): then nothing
+    // after it is read with what was kept.
     if (is_blank_line(line)) {
         write_(line);
+        if (!awaits_secret_value(kept_ + '\n' + line)) wipe(kept_);
         return;
     }
     std::string text = kept_ + '\n' + line;

@@ -87,9 +87,19 @@
 //      (?:[ \t]++(?!-)[^ \t\r\n]++){N}[ \t]++)(?=[^ \t\r\n])[^\r\n]++, OPTS (?:[ \t]++-[^ \t\r\n]*+)*+, N 0 for a
 //      community ("rocommunity x 10.0.0.0/8"), 2 for "com2sec NAME SOURCE x" and "createUser USER SHA x AES y"
 //                                                                                   -> keep, [REDACTED-SECRET]
-//   T. a table's row, a line starting with "|" after blanks: the text of the cell right after the first cell holding
-//      a key word and its name's tail alone (between blanks) whose next cell holds something other than a column's
-//      SQL type as a whole word (sql_column_types: "| sifre | varchar(64) |") (table_cells, before the scan)                                                                   -> the cell's blanks, [REDACTED-SECRET]
+//   TP. a table whose header row names a password column: the header split at "|" (outer bars or none), a tab, ";"
+//      or "," (the first of them that gives two cells or more and one a password's word), else at runs of two blanks
+//      or more, the first line of its block (the line before it blank or split into another count of cells), one
+//      cell a password's word alone (password_column_names, folded, quoted or not) or the marker not after a key
+//      word's cell, no cell a column's SQL type or "Value"/"Değer"; then each line below it until a blank line or a
+//      row of another shape (another count of cells; lined up: a column's start not after a blank): the cell in that
+//      column (lined up: from the column's start to a blank at the next column's start or before a blank), none
+//      that is empty, a separator's dashes, a SQL type or the marker (password_columns, before the scan)
+//                                                                                  -> [REDACTED-SECRET]
+//   T. a table's row, a line starting with "|" after blanks and not above a separator row ("|---"): the text of the
+//      cell right after the first cell holding a key word and its name's tail alone (between blanks) whose next cell
+//      holds something other than a column's SQL type as a whole word (sql_column_types: "| sifre | varchar(64) |")
+//      and other than "Value" or "Değer" (a key-value table's header) (table_cells, before the scan)                                                                   -> the cell's blanks, [REDACTED-SECRET]
 //   Y. a YAML block scalar ("|" or ">" with their indicators ending the line) under a name that is a key word and
 //      its tail, after words of [A-Za-z0-9] each ending in "_", "." or "-", quoted or not, after a list item's "- "
 //      or not: the lines indented deeper than the name's line, with the blank lines between them (yaml_blocks,
@@ -5107,6 +5117,269 @@ bool sql_type_at(std::string_view text, std::size_t pos) {
     });
 }
 
+// Whether `cell` is the word a key-value table's header gives its values' column ("Value", "Değer"), in either case:
+// the row is the header, naming no value.
+bool names_the_value_column(std::string_view cell) {
+    std::string folded = ascii_lowered(cell);
+    if (const std::size_t g = folded.find("Ğ"); g != std::string::npos) folded.replace(g, 2, "ğ");
+    return folded == "value" || folded == "değer" || folded == "deger";
+}
+
+// ---- Rule TP: a table whose header names a password column
+//
+// Lists of accounts are pasted as tables: markdown, cells between "|" with or without outer bars, CSV with "," or
+// ";", TSV, and columns lined up with blanks as tools print them. A header row whose cell is a password's word alone
+// (password_column_names, folded) makes every cell of that column below it a secret, row by row, until a blank line
+// or a row of another shape (another count of cells; for lined-up columns, no blank before a column's start). The
+// header is the first line of its block, so a row of a schema's listing ("| sifre | varchar(64) | YES |") heads
+// nothing, and a cell holding a column's SQL type is kept. A whole cell that is the marker heads its column as its
+// word did: the lines a line-by-line channel keeps after writing a table's first rows start with such a row.
+
+// Password words a column's header holds, folded (ASCII small, "ş" as "s", "ı" and "İ" as "i").
+constexpr std::string_view password_column_names[] = {
+    "sifre", "sifreler", "sifresi", "parola", "parolalar", "parolasi", "password", "passwords",  "passwd",
+    "pwd",   "secret",   "secrets", "token",  "tokens",    "pin",      "pins",     "passphrase", "passphrases"};
+
+// Whether `cell` (quoted or not) is a password's word alone, or the marker a masked cell holds.
+bool heads_a_password_column(std::string_view cell) {
+    if (cell.size() >= 2 && cell.front() == '"' && cell.back() == '"') cell = cell.substr(1, cell.size() - 2);
+    if (cell == secret_marker) return true;
+    std::string folded;
+    for (std::size_t at = 0; at < cell.size() && folded.size() <= 12;) {
+        const char c = cell[at];
+        if (is_ascii_letter(c)) {
+            folded += static_cast<char>(c | 0x20);
+            ++at;
+        } else if (cell.substr(at).starts_with("ş") || cell.substr(at).starts_with("Ş")) {
+            folded += 's';
+            at += 2;
+        } else if (cell.substr(at).starts_with("ı") || cell.substr(at).starts_with("İ")) {
+            folded += 'i';
+            at += 2;
+        } else {
+            return false;
+        }
+    }
+    return std::ranges::find(password_column_names, folded) != std::end(password_column_names);
+}
+
+using Span = std::pair<std::size_t, std::size_t>;
+
+// The columns a header row's cells name as a password's, none when a cell holds a column's SQL type (a row of a
+// schema's listing) or names a key-value table's values ("Value", "Değer": the password's word names a row). A marker right after a cell naming a key word is a value rule T masked, no column's head.
+std::vector<std::size_t> password_column_indices(std::string_view text, std::span<const Span> header) {
+    std::vector<std::size_t> columns;
+    for (std::size_t i = 0; i < header.size(); ++i) {
+        const auto [a, b] = header[i];
+        if (a < b && (sql_type_at(text, a) || names_the_value_column(text.substr(a, b - a)))) return {};
+        if (!heads_a_password_column(text.substr(a, b - a))) continue;
+        if (text.substr(a, b - a) == secret_marker && i > 0 &&
+            is_key_name(text, header[i - 1].first, header[i - 1].second)) {
+            continue;
+        }
+        columns.push_back(i);
+    }
+    return columns;
+}
+
+// The cells of the line [start, end) of `text` split at `mark`, each without the blanks around it; with "|" a bar
+// that opens or closes the line bounds no cell.
+std::vector<Span> marked_cells(std::string_view text, std::size_t start, std::size_t end, char mark) {
+    std::vector<Span> cells;
+    if (mark == '|') {
+        while (start < end && is_blank(text[start])) ++start;
+        while (end > start && is_blank(text[end - 1])) --end;
+        if (start < end && text[start] == '|') ++start;
+        if (end > start && text[end - 1] == '|') --end;
+    }
+    for (std::size_t cell = start;;) {
+        const std::size_t found = text.substr(0, end).find(mark, cell);
+        const std::size_t stop = found == std::string_view::npos ? end : found;
+        std::size_t a = cell, b = stop;
+        while (a < b && is_blank(text[a])) ++a;
+        while (b > a && is_blank(text[b - 1])) --b;
+        cells.emplace_back(a, b);
+        if (stop == end) break;
+        cell = stop + 1;
+    }
+    return cells;
+}
+
+// The cells of a line whose columns are lined up with blanks, split at runs of two blanks or more: each cell's
+// start and end as bytes and its start as a count of characters from the line's start.
+struct AlignedCell {
+    std::size_t start, end, column;
+};
+std::vector<AlignedCell> aligned_cells(std::string_view text, std::size_t start, std::size_t end) {
+    std::vector<AlignedCell> cells;
+    std::size_t column = 0, blanks = 0;
+    for (std::size_t at = start; at < end; ++column) {
+        const std::size_t length = std::max<std::size_t>(1, decode_at(text, at).length);
+        if (is_blank(text[at])) {
+            ++blanks;
+        } else {
+            if (cells.empty() || blanks >= 2) {
+                cells.push_back({at, at, column});
+            }
+            cells.back().end = at + length;
+            blanks = 0;
+        }
+        at += length;
+    }
+    return cells;
+}
+
+// Whether [a, b) is a separator's cell: "-", "=" and ":" only ("|---|", "----").
+bool separator_cell(std::string_view text, std::size_t a, std::size_t b) {
+    if (a == b) return false;
+    for (std::size_t at = a; at < b; ++at) {
+        if (text[at] != '-' && text[at] != '=' && text[at] != ':') return false;
+    }
+    return true;
+}
+
+bool blank_line(std::string_view text, std::size_t start, std::size_t end) {
+    for (std::size_t at = start; at < end; ++at) {
+        if (!is_blank(text[at])) return false;
+    }
+    return true;
+}
+
+// The lines of `text` as [start, end) without their breaks.
+std::vector<Span> text_lines(std::string_view text) {
+    std::vector<Span> lines;
+    for (std::size_t line = 0;;) {
+        const std::size_t end = line_end_from(text, line);
+        lines.emplace_back(line, end);
+        if (end == text.size()) break;
+        line = after_line_break(text, end);
+    }
+    return lines;
+}
+
+// A table's values below a header split at `mark`, from the header at `lines[first]`: appended to `values`; the
+// index of the line after the table's last.
+std::size_t marked_table(std::string_view text, std::span<const Span> lines, std::size_t first, char mark,
+                         const std::vector<Span>& header, std::vector<Span>& values) {
+    const std::vector<std::size_t> secret = password_column_indices(text, header);
+    std::size_t row = first + 1;
+    for (; row < lines.size(); ++row) {
+        const auto [start, end] = lines[row];
+        if (blank_line(text, start, end)) break;
+        const std::vector<Span> cells = marked_cells(text, start, end, mark);
+        if (cells.size() != header.size()) break;
+        if (std::ranges::all_of(cells, [&](const Span& c) { return separator_cell(text, c.first, c.second); })) {
+            continue;
+        }
+        for (std::size_t i : secret) {
+            auto [a, b] = cells[i];
+            if (b - a >= 2 && text[a] == '"' && text[b - 1] == '"') ++a, --b;
+            if (a < b && !sql_type_at(text, a) && text.substr(a, b - a) != secret_marker) values.emplace_back(a, b);
+        }
+    }
+    return row;
+}
+
+// The same for columns lined up with blanks under the header's cells.
+std::size_t aligned_table(std::string_view text, std::span<const Span> lines, std::size_t first,
+                          const std::vector<AlignedCell>& header, std::vector<Span>& values) {
+    std::vector<Span> spans;
+    for (const AlignedCell& cell : header) spans.emplace_back(cell.start, cell.end);
+    const std::vector<std::size_t> secret = password_column_indices(text, spans);
+    std::size_t row = first + 1;
+    for (; row < lines.size(); ++row) {
+        const auto [start, end] = lines[row];
+        if (blank_line(text, start, end)) break;
+        // (each column's start as a byte, npos past the row's end)
+        std::vector<std::size_t> at_column(header.size(), std::string_view::npos);
+        std::size_t column = 0, next = 0;
+        bool shaped = true;
+        for (std::size_t at = start; at < end && next < header.size(); ++column) {
+            const std::size_t length = std::max<std::size_t>(1, decode_at(text, at).length);
+            if (column + 1 == header[next].column && next > 0 && !is_blank(text[at])) shaped = false;
+            if (column == header[next].column) at_column[next++] = at;
+            at += length;
+        }
+        if (!shaped || at_column[secret.back()] == std::string_view::npos) break;
+        for (std::size_t i : secret) {
+            const std::size_t a = at_column[i];
+            const std::size_t limit =
+                i + 1 < header.size() && at_column[i + 1] != std::string_view::npos ? at_column[i + 1] : end;
+            std::size_t b = a;
+            while (b < end && !(is_blank(text[b]) && (b + 1 >= limit || b + 1 == end || is_blank(text[b + 1])))) ++b;
+            if (a < b && !separator_cell(text, a, b) && !sql_type_at(text, a) &&
+                text.substr(a, b - a) != secret_marker) {
+                values.emplace_back(a, b);
+            }
+        }
+    }
+    return row;
+}
+
+constexpr char cell_marks[] = {'|', '\t', ';', ','};
+
+// Rule TP over `text`: the values of its password columns, in order. `open` tells whether a table with one runs to
+// the text's last line (a line-by-line channel holds the lines after it).
+std::vector<Span> password_column_cells(std::string_view text, bool& open) {
+    open = false;
+    std::vector<Span> values;
+    if (text.find_first_of("|\t;, ") == std::string_view::npos) return values;
+    const std::vector<Span> lines = text_lines(text);
+    const auto holds = [&](const Span& line, char mark) {
+        return text.substr(line.first, line.second - line.first).find(mark) != std::string_view::npos;
+    };
+    for (std::size_t line = 0; line < lines.size();) {
+        const auto [start, end] = lines[line];
+        std::size_t after = line + 1;
+        bool found = false;
+        for (char mark : cell_marks) {
+            if (!holds(lines[line], mark)) continue;
+            const std::vector<Span> header = marked_cells(text, start, end, mark);
+            if (header.size() < 2 || password_column_indices(text, header).empty()) continue;
+            // (the first line of its block: the line before it is blank or split otherwise)
+            if (line > 0 && !blank_line(text, lines[line - 1].first, lines[line - 1].second) &&
+                marked_cells(text, lines[line - 1].first, lines[line - 1].second, mark).size() == header.size()) {
+                continue;
+            }
+            after = marked_table(text, lines, line, mark, header, values);
+            found = true;
+            break;
+        }
+        if (!found) {
+            const std::vector<AlignedCell> header = aligned_cells(text, start, end);
+            std::vector<Span> spans;
+            for (const AlignedCell& cell : header) spans.emplace_back(cell.start, cell.end);
+            if (header.size() >= 2 && !password_column_indices(text, spans).empty()) {
+                after = aligned_table(text, lines, line, header, values);
+                found = true;
+            }
+        }
+        if (found && after == lines.size()) open = true;
+        line = std::max(after, line + 1);
+    }
+    return values;
+}
+
+// Rule TP on `text` into `out`. False (and nothing written) when it masks nothing.
+bool password_columns(std::string_view text, std::string& out) {
+    bool open = false;
+    const std::vector<Span> values = password_column_cells(text, open);
+    return masked_values(text, values, out);
+}
+
+// Whether the line after the one ending at `end` is a markdown table's separator row ("|---|", "| :-- |"): the line
+// above it is the table's header, naming columns, not values.
+bool above_a_separator_row(std::string_view text, std::size_t end) {
+    if (end == text.size()) return false;
+    std::size_t at = after_line_break(text, end);
+    while (at < text.size() && is_blank(text[at])) ++at;
+    if (at == text.size() || text[at] != '|') return false;
+    ++at;
+    while (at < text.size() && is_blank(text[at])) ++at;
+    if (at < text.size() && text[at] == ':') ++at;
+    return at < text.size() && text[at] == '-';
+}
+
 // Rule T: a table's row, a line starting with "|" after blanks: the text of the first cell that follows a cell
 // holding a key word alone (with its name's tail, between blanks), the row's pipes and blanks around it kept
 // ("| password | x |"). A pipe inside a line ("grep password | wc") is no table. False when there is none.
@@ -5117,14 +5390,14 @@ bool table_cells(std::string_view text, std::string& out) {
         const std::size_t end = line_end_from(text, line);
         std::size_t at = line;
         while (at < end && is_blank(text[at])) ++at;
-        if (at < end && text[at] == '|') {
+        if (at < end && text[at] == '|' && !above_a_separator_row(text, end)) {
             bool after_key = false;
             for (std::size_t cell = at + 1; cell <= end;) {
                 const std::size_t bar = std::min(text.find('|', cell), end);
                 std::size_t a = cell, b = bar;
                 while (a < b && is_blank(text[a])) ++a;
                 while (b > a && is_blank(text[b - 1])) --b;
-                if (after_key && a < b && !sql_type_at(text, a)) {
+                if (after_key && a < b && !sql_type_at(text, a) && !names_the_value_column(text.substr(a, b - a))) {
                     values.emplace_back(a, b);
                     break;
                 }
@@ -8691,7 +8964,8 @@ std::string scrub_pii(std::string_view text) {
         decoded_early = utf8::decode_lossy(text);
         text = decoded_early;
     }
-    std::string without_cells, without_blocks;
+    std::string without_columns, without_cells, without_blocks;
+    if (password_columns(text, without_columns)) text = without_columns;
     if (table_cells(text, without_cells)) text = without_cells;
     if (yaml_blocks(text, without_blocks)) text = without_blocks;
     std::string without_quoted_names;
@@ -8858,6 +9132,10 @@ bool awaits_secret_value(std::string_view line) {
     for (std::string_view probe : probes) {
         if (taken(probe)) return true;
     }
+    // (a table's rows below a header naming a password column, until a blank line or a row of another shape)
+    bool table_open = false;
+    password_column_cells(line, table_open);
+    if (table_open) return true;
     // (a plist's string below its key)
     if (line.find("</key>") != std::string_view::npos && taken("<string>Xq1=Yq2Zq3</string>")) return true;
     // (a multi-line string's text closed below its opening, a variable's default below its opening line)
