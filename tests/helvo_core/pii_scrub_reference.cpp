@@ -211,6 +211,34 @@ std::string inflected_key_word_forms() {
     return alternatives(words);
 }
 
+// A sentence going on after the word of a password ("Parola Yönetimi prosedürü", "belirteci (token) yenilendi"):
+// a digit and blanks or not, then two or more items (words of letters, no small letter before a capital, or a gloss
+// of up to four in brackets) joined by a mark or none and blanks, one of the first four a gloss, a conjunction, a
+// noun's stem or a word with a verb's ending.
+std::string prose_run() {
+    const std::string part = R"((?:\p{Lu}?+\p{Ll}++|\p{Lu}++))";
+    const std::string word = fmt::format("(?:{0}(?:-{0})*+(?!%w))", part);
+    const std::string gloss = fmt::format(R"((?:\({0}(?:[ \t]++{0}){{0,3}}\)))", word);
+    const std::string item = fmt::format("(?:{}|{})", gloss, word);
+    const std::string mark = R"((?:[,;.:]?+[ \t]++))";
+    std::vector<std::string> conjunctions;
+    for (std::string_view w :
+         {"ile", "ve", "veya", "ama", "fakat", "icin", "gibi", "and", "or", "on", "in", "of", "for", "with", "the"}) {
+        conjunctions.push_back(word_pattern(w) + "(?!%w)");
+    }
+    for (std::string_view w : {"yonetim", "prosedur", "politika", "cekilis", "etkinli", "service", "santa", "lezyon"}) {
+        conjunctions.push_back(word_pattern(w));
+    }
+    // (each ending a branch of the look-behind of its own, as one of fixed length)
+    std::string endings;
+    for (std::string_view w : {"ldi", "ldu", "ndi", "ndu", "madi", "medi", "iyor", "uyor"}) {
+        endings += (endings.empty() ? "" : "|") + word_pattern(w);
+    }
+    const std::string evidence =
+        fmt::format("(?:{0}|(?={1}){2}|{2}(?<={3}))", gloss, alternatives(conjunctions), word, endings);
+    return fmt::format(R"((?:[0-9][ \t]++)?+(?:(?:{0}{1}){{1,3}}{2}|{2}{1}{0}))", item, mark, evidence);
+}
+
 // The verbs of what happened to a password ("Şifremi unuttum"), by their stems, the words of a program's messages
 // about one, whole ("Şifrenizi mi unuttunuz?", "Parolanız başarıyla değiştirildi."), and a count of times,
 // characters or days ("Şifre 3 kez yanlış girildi"): the word after the key is none.
@@ -237,6 +265,7 @@ std::string password_verbs() {
     std::vector<std::string> counts;
     for (std::string_view word : {"kez", "defa", "karakter", "gun"}) counts.push_back(word_pattern(word));
     verbs.push_back(R"(\d++[ \t]++)" + alternatives(counts));
+    verbs.push_back(prose_run());
     return alternatives(verbs);
 }
 

@@ -968,6 +968,47 @@ TEST(ScrubPii, TellingWhatHappenedToAPasswordKeepsTheSentence) {
     expect_scrubbed(cases);
 }
 
+// A sentence that goes on after the word of a password, with nothing between but blanks: two or more plain words,
+// one of them a sentence's (a verb's ending, a conjunction, a known noun, a gloss in brackets). A password is one
+// word, so one word alone, a word with a digit or a mark, or plain words that show no sentence still go.
+TEST(ScrubPii, ASentenceGoingOnAfterTheWordKeepsItsLine) {
+    std::vector<ScrubCase> cases;
+    for (std::string_view line : {
+             "Hasta e-Nabız şifresini bilmiyor; doğrulama SMS ile yapıldı",
+             "Hasta parolayı (tanıtıcı kelime) hatırlamadı; kimlik bileziği ile doğrulandı",
+             "Insülin glarjin, SKT 2027-03; kullanıcı şifresiyle ilaç uygulaması kaydedildi",
+             "Oturum belirteci (token) yenilendi",
+             "Oturum anahtarı (session key) yenilendi",
+             "Şifreniz başarıyla sıfırlandı; yeni şifre e-posta ile gönderildi.",
+             "Parola Yönetimi prosedürü BT-PR-007 rev.3 yürürlükte.",
+             "PAROLA YÖNETİMİ politikası güncellendi.",
+             "Secret Service visit noted; patient stable, GCS 15.",
+             "Secret Santa çekilişi cuma günü 15:00'te konferans salonunda.",
+             "Secret Santa etkinliği 20 Aralık",
+             "PIN 1 (CIN I) on cervical biopsy; follow-up smear in 12 months.",
+             "PIN 2 lezyonu izlemde.",
+         }) {
+        cases.push_back({"a sentence after the word", std::string(line), std::string(line)});
+    }
+    // (one word, even a dictionary's; a digit, a mark or a capital inside a word; plain words and no sentence; a
+    // value after "olarak"; a longer number before the words; a sentence's word too far on. The forms of the word
+    // that keep no plain word of their own are used: a bare "şifre" keeps one whatever follows it.)
+    for (const auto& [input, expected] : std::initializer_list<std::pair<std::string_view, std::string_view>>{
+             {"parolası hastane", "parolası [REDACTED-SECRET]"},
+             {"şifre Kartal57 ile girdim", "şifre [REDACTED-SECRET]"},
+             {"şifre kartal_deniz ile", "şifre [REDACTED-SECRET]"},
+             {"şifre KartalDeniz yenilendi", "şifre [REDACTED-SECRET]"},
+             {"şifrem mavi deniz", "şifrem [REDACTED-SECRET]"},
+             {"şifre (Kedi77) yenilendi", "şifre [REDACTED-SECRET]"},
+             {"şifremi olarak mavi deniz ile girdim", "şifremi olarak [REDACTED-SECRET]"},
+             {"PIN 48 lezyonu izlemde", "PIN [REDACTED-SECRET]"},
+             {"şifrem mavi deniz kara kedi yenilendi", "şifrem [REDACTED-SECRET]"},
+         }) {
+        cases.push_back({"a value after the word", std::string(input), std::string(expected)});
+    }
+    expect_scrubbed(cases);
+}
+
 // A password a clinician writes in a sentence around the word for it: before its "with" form, or after the word
 // with a word or two between. Just the password goes; the sentence stays. A word that is no password (a plain
 // word, a count, an error's code, a version) is left, and so is a sentence about a password that gives none.
