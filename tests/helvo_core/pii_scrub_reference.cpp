@@ -1301,7 +1301,10 @@ std::vector<Rule> build_rules() {
                  // (a door's key word, and where it is kept, a place's code with a case ending: "B-204'te")
                  alternatives({word_pattern("anahtar"), word_pattern("anahtari"), word_pattern("anahtarlar")}) +
                      "(?!%w)",
-                 R"([A-Za-z0-9][A-Za-z0-9./\-]*+['\x{2019}](?:n?[dt][ae]n?|[yn]?[ae])(?!%w))", whole_value),
+                 // (or places' codes in brackets: "(B-12, B-14)")
+                 R"((?:[A-Za-z0-9][A-Za-z0-9./\-]*+['\x{2019}](?:n?[dt][ae]n?|[yn]?[ae])(?!%w)|)"
+                 R"(\([A-Z]{1,3}-[0-9]{1,4}(?:,[ \t]*+[A-Z]{1,3}-[0-9]{1,4})*+\)))",
+                 whole_value),
          "${kw}${sep}[REDACTED-SECRET]"},
         // Any other long digit run, taken as an identifier.
         // (not after a capital and "-": an error code, "HATA-12345")

@@ -1060,6 +1060,15 @@ TEST(ScrubPii, PasswordsInAClinicianSentence) {
          "api anahtarımız P2026-0042 protokolünde yok",
          "Oda anahtarı B-204'te bırakıldı\nİlaç dolabının anahtarı B-204'ten, Parol 500mg 3x1\n"
          "api anahtarımız P2026-0042 protokolünde yok"},
+        {"a door's key before places' codes in brackets",
+         "3 adet oda anahtarı (B-12, B-14, B-15) teslim alındı.\nOda anahtarı (B-12) teslim alındı.\n"
+         "dolap anahtarları (AC-1,DC-2) kasada",
+         "3 adet oda anahtarı (B-12, B-14, B-15) teslim alındı.\nOda anahtarı (B-12) teslim alındı.\n"
+         "dolap anahtarları (AC-1,DC-2) kasada"},
+        {"a key's value in brackets, not a place's code, or after the word of a password",
+         "anahtarı (Kedi77)\nanahtarı (B-12x)\nanahtarı (ABCD-12)\nanahtarı (B-12\nşifre (B-12)",
+         "anahtarı [REDACTED-SECRET]\nanahtarı [REDACTED-SECRET]\nanahtarı [REDACTED-SECRET]\n"
+         "anahtarı [REDACTED-SECRET]\nşifre [REDACTED-SECRET]"},
         {"a key's value with an apostrophe's other ending, before another noun, after the word of a password",
          "anahtarı Kartal55'ti\napi anahtarımız Tr2753abcdEF bugün\nşifrem Tr_2754x sisteminde\nşifre B-204'te",
          "anahtarı [REDACTED-SECRET]\napi anahtarımız [REDACTED-SECRET] bugün\nşifrem [REDACTED-SECRET]\n"

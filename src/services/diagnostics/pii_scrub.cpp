@@ -389,7 +389,8 @@
 //       one of the first four a sentence's: "Oturum belirteci (token) yenilendi", "Parola Yönetimi prosedürü").
 //       After a door's key word standing alone ("anahtar", "anahtarı", "anahtarlar"; not after "olarak"), a value
 //       that starts with a place's code and its case ending, [A-Za-z0-9][A-Za-z0-9./-]*+['’](?:n?[dt][ae]n?|[yn]?[ae])
-//       as a whole word ("Oda anahtarı B-204'te bırakıldı"), is none.
+//       as a whole word ("Oda anahtarı B-204'te bırakıldı"), or places' codes in brackets, \([A-Z]{1,3}-[0-9]{1,4}
+//       (?:,[ \t]*+[A-Z]{1,3}-[0-9]{1,4})*+\) ("oda anahtarı (B-12, B-14) teslim alındı"), is none.
 //       A key word written as a command line's option ("--password", "-token": one or two "-" after white space
 //       or the start), or followed by lines that announce a value, keeps nothing.
 //       Without "olarak" and unless an option, a value that starts with "-" or "--" and an ASCII letter (the next
@@ -2951,6 +2952,26 @@ bool coded_place_at(const Segment& seg, std::size_t pos) {
            (ending.size() == 2 && (ending[0] == 'y' || ending[0] == 'n') && vowel(ending[1]));
 }
 
+// Whether rooms' or cabinets' codes stand in brackets at `pos`, after a door's key word: "(", codes of one to three
+// capitals, "-" and one to four digits joined by "," and blanks or none, ")" ("Oda anahtarı (B-12, B-14) teslim
+// alındı").
+bool bracketed_place_codes_at(std::string_view s, std::size_t pos) {
+    if (pos >= s.size() || s[pos] != '(') return false;
+    std::size_t at = pos + 1;
+    for (;;) {
+        const std::size_t letters = at;
+        while (at < s.size() && at - letters < 3 && s[at] >= 'A' && s[at] <= 'Z') ++at;
+        if (at == letters || at >= s.size() || s[at] != '-') return false;
+        const std::size_t digits = ++at;
+        while (at < s.size() && at - digits < 4 && is_ascii_digit(s[at])) ++at;
+        if (at == digits || at >= s.size()) return false;
+        if (s[at] == ')') return true;
+        if (s[at] != ',') return false;
+        ++at;
+        while (at < s.size() && is_blank(s[at])) ++at;
+    }
+}
+
 // The value of rule 7b at `pos` (after the white space): its start (past its quote) and end, or npos.
 struct SpacedValue {
     std::size_t start = std::string_view::npos;
@@ -3415,7 +3436,8 @@ Match key_space_value(const Segment& seg, std::size_t from) {
                                                                        : Plain::none;
                 // (a door's key kept at a coded place: "Oda anahtarı B-204'te bırakıldı")
                 const bool door_at_place = keeps == Plain::words_and_times && form == KeyForm::stem &&
-                                           door_key_word_at(s, start, ws) && coded_place_at(seg, value_pos);
+                                           door_key_word_at(s, start, ws) &&
+                                           (coded_place_at(seg, value_pos) || bracketed_place_codes_at(s, value_pos));
                 if (!door_at_place) {
                     value =
                         spaced_value(seg, value_pos, keeps, !option && !announced, option && !announced, option, whole);
