@@ -575,6 +575,10 @@ std::vector<Rule> build_rules() {
     const std::string status_token =
         fmt::format(R"((?!{0})[(<\[]?(?:(?&stcore)|{1}|[0-9]{{1,2}}|{2})[)>\].,;:!]*+(?![^ \t\r\n]))", password_shape(),
                     alternatives(status_fillers), status_date);
+    // (a legend of symbols: "Key: + hafif, ++ orta", "Key: H = yüksek, L = düşük")
+    const std::string legend_entry =
+        R"((?:\p{Lu}[ \t]++=|(?:(?!%w)[^\s,;"'\\])++(?:[ \t]++=)?+)[ \t]++[\p{Ll}\p{Lu}]++(?!%w))";
+    const std::string legend = legend_entry + "[ \t]*+,[ \t]*+" + legend_entry;
     const std::string status_phrase = fmt::format(
         R"((?(DEFINE)(?<stcore>{0})(?<sttok>{1}))(?:(?&sttok)[ \t]++)*?(?!{2})[(<\[]?(?&stcore)[)>\].,;:!]*+)"
         R"((?![^ \t\r\n])(?:[ \t]++(?&sttok))*+[ \t]*+(?:[\r\n]|$))",
@@ -1250,11 +1254,11 @@ std::vector<Rule> build_rules() {
         {defines +
              fmt::format(
                  R"((?<kw>{11}{0}{1}?)(?<sep>(?>(?<nq>{2})?\s*+{3}\s*+{4}(?<q>{2})?)))"
-                 R"((?(<q>)(?!(?:{13}|{16}|{17})\k<q>){5}|(?!{16}[ \t]*+(?:[\r\n]|$))(?!{17}[ \t]*+[;,]?+[ \t]*+(?:[\r\n]|$)|{18}|\([0-9]++ bit(?:, [0-9]++ primes)?\)[ \t]*+(?:[\r\n]|$))(?!(?<=[A-Za-z0-9]:)(?:file|env)[ \t])(?!{12}))"
+                 R"((?(<q>)(?!(?:{13}|{16}|{17})\k<q>){5}|(?!{16}[ \t]*+(?:[\r\n]|$))(?!{17}[ \t]*+[;,]?+[ \t]*+(?:[\r\n]|$)|{18}|\([0-9]++ bit(?:, [0-9]++ primes)?\)[ \t]*+(?:[\r\n]|$))(?!(?<=[A-Za-z0-9]:)(?:file|env)[ \t])(?!{12})(?!{19}))"
                  R"((?!{14}[ \t]*+(?:[\r\n]|$))(?!{15}){6}{7}{9}(?(<nq>)(?!\{{)(?:{8}|{10})|{10})))",
                  key, tail, quote, separator, separator_announcements, quoted_value, no_separator_announcement, literal,
                  number, file_path_alone, line_value, whole_value, status_phrase, quoted_reference, reference,
-                 field_definition, shown_hidden, placeholder, time_set),
+                 field_definition, shown_hidden, placeholder, time_set, legend),
          "${kw}${sep}[REDACTED-SECRET]"},
         // An element named like a key word: its text goes.
         {defines + fmt::format(R"((?<tag><[^\s<>/"'=]*{0}[^\s<>/"'=]*(?:[^\S\r\n][^<>\r\n]*)?>)[^<\r\n]+)", key),

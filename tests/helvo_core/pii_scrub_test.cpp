@@ -1395,6 +1395,15 @@ TEST(ScrubPii, MembersThatHoldNoSecretKeepTheirLine) {
         {"a word with more after it", "şifre: yanlış123\npassword: expired now\nparola: yanlış, Kartal21",
          "şifre: [REDACTED-SECRET]\npassword: [REDACTED-SECRET]\nparola: [REDACTED-SECRET]"},
         {"a word in quotes is a value", R"({"password": "expired"})", R"({"password": "[REDACTED-SECRET]"})"},
+        {"a legend of symbols",
+         "Key: + hafif, ++ orta, +++ şiddetli\nKey: H = yüksek, L = düşük, * = kritik değer\n"
+         "Anahtar: ↑ yüksek, ↓ düşük, (*) panik değer",
+         "Key: + hafif, ++ orta, +++ şiddetli\nKey: H = yüksek, L = düşük, * = kritik değer\n"
+         "Anahtar: ↑ yüksek, ↓ düşük, (*) panik değer"},
+        // (one entry alone, a symbol glued to its word, a capital without "=", a word holding a digit)
+        {"a value shaped almost like a legend",
+         "Key: ++ orta\nKey: +orta, +kedi\ntoken: H yüksek, L düşük\nşifre: + kedi7, ++ orta",
+         "Key: [REDACTED-SECRET]\nKey: [REDACTED-SECRET]\ntoken: [REDACTED-SECRET]\nşifre: [REDACTED-SECRET]"},
         {"words of a message, with fillers, a count, a date, brackets and endings",
          "password: OK\nPASSWORD: NOT SET\nşifre: hatalı (2 deneme kaldı)\ntoken: expired at 2026-12-17T09:12:00Z\n"
          "Şifre: en az 8 karakter olmalı\nŞifre → sıfırlama ekranı açıldı\npassword: <empty>\npassword: n/a\n"

@@ -345,7 +345,8 @@
 //      word of it (between blanks, a bracket before it and marks )>].,;:! after it or not) a status word with up to
 //      two Turkish endings, a word joining them, a number of one or two digits or a date or time, at least one a
 //      status word and none shaped like a password (password_status_message: "şifre: yanlış", "Password: expired",
-//      "şifre: hatalı (2 deneme kaldı)"), nor a reference
+//      "şifre: hatalı (2 deneme kaldı)"), nor a legend of symbols, two entries joined by "," each a symbol and a
+//      word (legend_at: "Key: + hafif, ++ orta", "Key: H = yüksek, L = düşük"), nor a reference
 //      to where the secret is kept, the whole value (to its quote, or to EOL without one: secret_reference_end,
 //      "${DB_PASSWORD}", "%HBYS_DB_PASS%", "os.environ[\"LIS_PASS\"]"), nor a model's field defined without a
 //      quote, the whole value to EOL (field_definition_at: "password = models.CharField(max_length=128)"), nor a
@@ -2514,6 +2515,49 @@ bool value_written_in_place(std::string_view s, std::size_t pos, std::size_t quo
     return false;
 }
 
+// Whether a legend of symbols starts at `pos` ("Key: + hafif, ++ orta", "Key: H = yüksek, L = düşük", "Anahtar: ↑
+// yüksek, ↓ düşük"): two entries joined by "," (blanks around or none), each a symbol, blanks and a word of letters
+// (\p{Ll} and \p{Lu}, no word character after it). A symbol is a capital, blanks and "=", or a run of marks (no word
+// character, white space, "," ";" quote or backslash) with blanks and "=" after it or not.
+bool legend_at(const Segment& seg, std::size_t pos) {
+    const std::string_view s = seg.s;
+    const auto blanks_end = [&](std::size_t at) {
+        while (at < s.size() && is_blank(s[at])) ++at;
+        return at;
+    };
+    const auto entry_end = [&](std::size_t at) {
+        if (at >= s.size()) return std::string_view::npos;
+        const std::size_t after_capital = at + seg.length_at(at);
+        const std::size_t equals = blanks_end(after_capital);
+        if (is_upper(seg.at(at)) && equals > after_capital && equals < s.size() && s[equals] == '=') {
+            at = equals + 1;
+        } else {
+            const std::size_t marks = at;
+            for (;;) {
+                const char32_t cp = seg.at(at);
+                if (at >= s.size() || is_word(cp) || is_space(cp) || cp == ',' || cp == ';' || cp == '"' ||
+                    cp == '\'' || cp == '\\') {
+                    break;
+                }
+                at += seg.length_at(at);
+            }
+            if (at == marks) return std::string_view::npos;
+            const std::size_t sign = blanks_end(at);
+            if (sign > at && sign < s.size() && s[sign] == '=') at = sign + 1;
+        }
+        const std::size_t word = blanks_end(at);
+        if (word == at) return std::string_view::npos;
+        at = word;
+        while (at < s.size() && (is_lower(seg.at(at)) || is_upper(seg.at(at)))) at += seg.length_at(at);
+        return at > word && seg.no_word_at(at) ? at : std::string_view::npos;
+    };
+    const std::size_t first = entry_end(pos);
+    if (first == std::string_view::npos) return false;
+    const std::size_t comma = blanks_end(first);
+    if (comma >= s.size() || s[comma] != ',') return false;
+    return entry_end(blanks_end(comma + 1)) != std::string_view::npos;
+}
+
 // Whether rule 6's value at `pos` (its opening quote `quote_size` bytes before) is, whole, a message's status word,
 // a reference to where the secret is kept or a model's field, rather than a secret.
 bool value_holds_no_secret(const Segment& seg, std::size_t pos, std::size_t quote_size) {
@@ -2543,6 +2587,7 @@ bool value_holds_no_secret(const Segment& seg, std::size_t pos, std::size_t quot
         return s.compare(reference, quote_size, s.substr(pos - quote_size, quote_size)) == 0;
     }
     if (quote_size > 0) return false;
+    if (legend_at(seg, pos)) return true;
     return password_status_message(s, pos);
 }
 
