@@ -214,6 +214,34 @@ std::string inflected_key_word_forms() {
     return alternatives(words);
 }
 
+// A sentence going on after the word of a password ("Parola Yönetimi prosedürü", "belirteci (token) yenilendi"):
+// a digit and blanks or not, then two or more items (words of letters, no small letter before a capital, or a gloss
+// of up to four in brackets) joined by a mark or none and blanks, one of the first four a gloss, a conjunction, a
+// noun's stem or a word with a verb's ending.
+std::string prose_run() {
+    const std::string part = R"((?:\p{Lu}?+\p{Ll}++|\p{Lu}++))";
+    const std::string word = fmt::format("(?:{0}(?:-{0})*+(?!%w))", part);
+    const std::string gloss = fmt::format(R"((?:\({0}(?:[ \t]++{0}){{0,3}}\)))", word);
+    const std::string item = fmt::format("(?:{}|{})", gloss, word);
+    const std::string mark = R"((?:[,;.:]?+[ \t]++))";
+    std::vector<std::string> conjunctions;
+    for (std::string_view w :
+         {"ile", "ve", "veya", "ama", "fakat", "icin", "gibi", "and", "or", "on", "in", "of", "for", "with", "the"}) {
+        conjunctions.push_back(word_pattern(w) + "(?!%w)");
+    }
+    for (std::string_view w : {"yonetim", "prosedur", "politika", "cekilis", "etkinli", "service", "santa", "lezyon"}) {
+        conjunctions.push_back(word_pattern(w));
+    }
+    // (each ending a branch of the look-behind of its own, as one of fixed length)
+    std::string endings;
+    for (std::string_view w : {"ldi", "ldu", "ndi", "ndu", "madi", "medi", "iyor", "uyor"}) {
+        endings += (endings.empty() ? "" : "|") + word_pattern(w);
+    }
+    const std::string evidence =
+        fmt::format("(?:{0}|(?={1}){2}|{2}(?<={3}))", gloss, alternatives(conjunctions), word, endings);
+    return fmt::format(R"((?:[0-9][ \t]++)?+(?:(?:{0}{1}){{1,3}}{2}|{2}{1}{0}))", item, mark, evidence);
+}
+
 // The verbs of what happened to a password ("Şifremi unuttum"), by their stems, the words of a program's messages
 // about one, whole ("Şifrenizi mi unuttunuz?", "Parolanız başarıyla değiştirildi."), and a count of times,
 // characters or days ("Şifre 3 kez yanlış girildi"): the word after the key is none.
@@ -240,6 +268,7 @@ std::string password_verbs() {
     std::vector<std::string> counts;
     for (std::string_view word : {"kez", "defa", "karakter", "gun"}) counts.push_back(word_pattern(word));
     verbs.push_back(R"(\d++[ \t]++)" + alternatives(counts));
+    verbs.push_back(prose_run());
     return alternatives(verbs);
 }
 
@@ -763,6 +792,10 @@ std::vector<Rule> build_rules() {
     const std::string status_token =
         fmt::format(R"((?!{0})[(<\[]?(?:(?&stcore)|{1}|[0-9]{{1,2}}|{2})[)>\].,;:!]*+(?![^ \t\r\n]))", password_shape(),
                     alternatives(status_fillers), status_date);
+    // (a legend of symbols: "Key: + hafif, ++ orta", "Key: H = yüksek, L = düşük")
+    const std::string legend_entry =
+        R"((?:\p{Lu}[ \t]++=|(?:(?!%w)[^\s,;"'\\])++(?:[ \t]++=)?+)[ \t]++[\p{Ll}\p{Lu}]++(?!%w))";
+    const std::string legend = legend_entry + "[ \t]*+,[ \t]*+" + legend_entry;
     const std::string status_phrase = fmt::format(
         R"((?(DEFINE)(?<stcore>{0})(?<sttok>{1}))(?:(?&sttok)[ \t]++)*?(?!{2})[(<\[]?(?&stcore)[)>\].,;:!]*+)"
         R"((?![^ \t\r\n])(?:[ \t]++(?&sttok))*+[ \t]*+(?:[\r\n]|$))",
@@ -1442,11 +1475,11 @@ std::vector<Rule> build_rules() {
         {defines +
              fmt::format(
                  R"((?<kw>{11}{0}{1}?)(?<sep>(?>(?<nq>{2})?\s*+{3}\s*+{4}(?<q>{2})?)))"
-                 R"((?(<q>)(?!(?:{13}|{16}|{17})\k<q>){5}|(?!{16}[ \t]*+(?:[\r\n]|$))(?!{17}[ \t]*+[;,]?+[ \t]*+(?:[\r\n]|$)|{18}|\([0-9]++ bit(?:, [0-9]++ primes)?\)[ \t]*+(?:[\r\n]|$))(?!(?<=[A-Za-z0-9]:)(?:file|env)[ \t])(?!{12}))"
+                 R"((?(<q>)(?!(?:{13}|{16}|{17})\k<q>){5}|(?!{16}[ \t]*+(?:[\r\n]|$))(?!{17}[ \t]*+[;,]?+[ \t]*+(?:[\r\n]|$)|{18}|\([0-9]++ bit(?:, [0-9]++ primes)?\)[ \t]*+(?:[\r\n]|$))(?!(?<=[A-Za-z0-9]:)(?:file|env)[ \t])(?!{12})(?!{19}))"
                  R"((?!{14}[ \t]*+(?:[\r\n]|$))(?!{15}){6}{7}{9}(?(<nq>)(?!\{{)(?:{8}|{10})|{10})))",
                  key, tail, quote, separator, separator_announcements, quoted_value, no_separator_announcement, literal,
                  number, file_path_alone, line_value, whole_value, status_phrase, quoted_reference, reference,
-                 field_definition, shown_hidden, placeholder, time_set),
+                 field_definition, shown_hidden, placeholder, time_set, legend),
          "${kw}${sep}[REDACTED-SECRET]"},
         // An element named like a key word: its text goes.
         {defines + fmt::format(R"((?<tag><[^\s<>/"'=]*{0}[^\s<>/"'=]*(?:[^\S\r\n][^<>\r\n]*)?>)[^<\r\n]+)", key),
@@ -1493,7 +1526,10 @@ std::vector<Rule> build_rules() {
                  // (a door's key word, and where it is kept, a place's code with a case ending: "B-204'te")
                  alternatives({word_pattern("anahtar"), word_pattern("anahtari"), word_pattern("anahtarlar")}) +
                      "(?!%w)",
-                 R"([A-Za-z0-9][A-Za-z0-9./\-]*+['\x{2019}](?:n?[dt][ae]n?|[yn]?[ae])(?!%w))", whole_value),
+                 // (or places' codes in brackets: "(B-12, B-14)")
+                 R"((?:[A-Za-z0-9][A-Za-z0-9./\-]*+['\x{2019}](?:n?[dt][ae]n?|[yn]?[ae])(?!%w)|)"
+                 R"(\([A-Z]{1,3}-[0-9]{1,4}(?:,[ \t]*+[A-Z]{1,3}-[0-9]{1,4})*+\)))",
+                 whole_value),
          "${kw}${sep}[REDACTED-SECRET]"},
         // Any other long digit run, taken as an identifier.
         // (not after a capital and "-": an error code, "HATA-12345")

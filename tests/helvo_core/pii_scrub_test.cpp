@@ -968,6 +968,47 @@ TEST(ScrubPii, TellingWhatHappenedToAPasswordKeepsTheSentence) {
     expect_scrubbed(cases);
 }
 
+// A sentence that goes on after the word of a password, with nothing between but blanks: two or more plain words,
+// one of them a sentence's (a verb's ending, a conjunction, a known noun, a gloss in brackets). A password is one
+// word, so one word alone, a word with a digit or a mark, or plain words that show no sentence still go.
+TEST(ScrubPii, ASentenceGoingOnAfterTheWordKeepsItsLine) {
+    std::vector<ScrubCase> cases;
+    for (std::string_view line : {
+             "Hasta e-Nabız şifresini bilmiyor; doğrulama SMS ile yapıldı",
+             "Hasta parolayı (tanıtıcı kelime) hatırlamadı; kimlik bileziği ile doğrulandı",
+             "Insülin glarjin, SKT 2027-03; kullanıcı şifresiyle ilaç uygulaması kaydedildi",
+             "Oturum belirteci (token) yenilendi",
+             "Oturum anahtarı (session key) yenilendi",
+             "Şifreniz başarıyla sıfırlandı; yeni şifre e-posta ile gönderildi.",
+             "Parola Yönetimi prosedürü BT-PR-007 rev.3 yürürlükte.",
+             "PAROLA YÖNETİMİ politikası güncellendi.",
+             "Secret Service visit noted; patient stable, GCS 15.",
+             "Secret Santa çekilişi cuma günü 15:00'te konferans salonunda.",
+             "Secret Santa etkinliği 20 Aralık",
+             "PIN 1 (CIN I) on cervical biopsy; follow-up smear in 12 months.",
+             "PIN 2 lezyonu izlemde.",
+         }) {
+        cases.push_back({"a sentence after the word", std::string(line), std::string(line)});
+    }
+    // (one word, even a dictionary's; a digit, a mark or a capital inside a word; plain words and no sentence; a
+    // value after "olarak"; a longer number before the words; a sentence's word too far on. The forms of the word
+    // that keep no plain word of their own are used: a bare "şifre" keeps one whatever follows it.)
+    for (const auto& [input, expected] : std::initializer_list<std::pair<std::string_view, std::string_view>>{
+             {"parolası hastane", "parolası [REDACTED-SECRET]"},
+             {"şifre Kartal57 ile girdim", "şifre [REDACTED-SECRET]"},
+             {"şifre kartal_deniz ile", "şifre [REDACTED-SECRET]"},
+             {"şifre KartalDeniz yenilendi", "şifre [REDACTED-SECRET]"},
+             {"şifrem mavi deniz", "şifrem [REDACTED-SECRET]"},
+             {"şifre (Kedi77) yenilendi", "şifre [REDACTED-SECRET]"},
+             {"şifremi olarak mavi deniz ile girdim", "şifremi olarak [REDACTED-SECRET]"},
+             {"PIN 48 lezyonu izlemde", "PIN [REDACTED-SECRET]"},
+             {"şifrem mavi deniz kara kedi yenilendi", "şifrem [REDACTED-SECRET]"},
+         }) {
+        cases.push_back({"a value after the word", std::string(input), std::string(expected)});
+    }
+    expect_scrubbed(cases);
+}
+
 // A password a clinician writes in a sentence around the word for it: before its "with" form, or after the word
 // with a word or two between. Just the password goes; the sentence stays. A word that is no password (a plain
 // word, a count, an error's code, a version) is left, and so is a sentence about a password that gives none.
@@ -1019,6 +1060,15 @@ TEST(ScrubPii, PasswordsInAClinicianSentence) {
          "api anahtarımız P2026-0042 protokolünde yok",
          "Oda anahtarı B-204'te bırakıldı\nİlaç dolabının anahtarı B-204'ten, Parol 500mg 3x1\n"
          "api anahtarımız P2026-0042 protokolünde yok"},
+        {"a door's key before places' codes in brackets",
+         "3 adet oda anahtarı (B-12, B-14, B-15) teslim alındı.\nOda anahtarı (B-12) teslim alındı.\n"
+         "dolap anahtarları (AC-1,DC-2) kasada",
+         "3 adet oda anahtarı (B-12, B-14, B-15) teslim alındı.\nOda anahtarı (B-12) teslim alındı.\n"
+         "dolap anahtarları (AC-1,DC-2) kasada"},
+        {"a key's value in brackets, not a place's code, or after the word of a password",
+         "anahtarı (Kedi77)\nanahtarı (B-12x)\nanahtarı (ABCD-12)\nanahtarı (B-12\nşifre (B-12)",
+         "anahtarı [REDACTED-SECRET]\nanahtarı [REDACTED-SECRET]\nanahtarı [REDACTED-SECRET]\n"
+         "anahtarı [REDACTED-SECRET]\nşifre [REDACTED-SECRET]"},
         {"a key's value with an apostrophe's other ending, before another noun, after the word of a password",
          "anahtarı Kartal55'ti\napi anahtarımız Tr2753abcdEF bugün\nşifrem Tr_2754x sisteminde\nşifre B-204'te",
          "anahtarı [REDACTED-SECRET]\napi anahtarımız [REDACTED-SECRET] bugün\nşifrem [REDACTED-SECRET]\n"
@@ -1345,6 +1395,15 @@ TEST(ScrubPii, MembersThatHoldNoSecretKeepTheirLine) {
         {"a word with more after it", "şifre: yanlış123\npassword: expired now\nparola: yanlış, Kartal21",
          "şifre: [REDACTED-SECRET]\npassword: [REDACTED-SECRET]\nparola: [REDACTED-SECRET]"},
         {"a word in quotes is a value", R"({"password": "expired"})", R"({"password": "[REDACTED-SECRET]"})"},
+        {"a legend of symbols",
+         "Key: + hafif, ++ orta, +++ şiddetli\nKey: H = yüksek, L = düşük, * = kritik değer\n"
+         "Anahtar: ↑ yüksek, ↓ düşük, (*) panik değer",
+         "Key: + hafif, ++ orta, +++ şiddetli\nKey: H = yüksek, L = düşük, * = kritik değer\n"
+         "Anahtar: ↑ yüksek, ↓ düşük, (*) panik değer"},
+        // (one entry alone, a symbol glued to its word, a capital without "=", a word holding a digit)
+        {"a value shaped almost like a legend",
+         "Key: ++ orta\nKey: +orta, +kedi\ntoken: H yüksek, L düşük\nşifre: + kedi7, ++ orta",
+         "Key: [REDACTED-SECRET]\nKey: [REDACTED-SECRET]\ntoken: [REDACTED-SECRET]\nşifre: [REDACTED-SECRET]"},
         {"words of a message, with fillers, a count, a date, brackets and endings",
          "password: OK\nPASSWORD: NOT SET\nşifre: hatalı (2 deneme kaldı)\ntoken: expired at 2026-12-17T09:12:00Z\n"
          "Şifre: en az 8 karakter olmalı\nŞifre → sıfırlama ekranı açıldı\npassword: <empty>\npassword: n/a\n"

@@ -355,7 +355,8 @@
 //      word of it (between blanks, a bracket before it and marks )>].,;:! after it or not) a status word with up to
 //      two Turkish endings, a word joining them, a number of one or two digits or a date or time, at least one a
 //      status word and none shaped like a password (password_status_message: "şifre: yanlış", "Password: expired",
-//      "şifre: hatalı (2 deneme kaldı)"), nor a reference
+//      "şifre: hatalı (2 deneme kaldı)"), nor a legend of symbols, two entries joined by "," each a symbol and a
+//      word (legend_at: "Key: + hafif, ++ orta", "Key: H = yüksek, L = düşük"), nor a reference
 //      to where the secret is kept, the whole value (to its quote, or to EOL without one: secret_reference_end,
 //      "${DB_PASSWORD}", "%HBYS_DB_PASS%", "os.environ[\"LIS_PASS\"]"), nor a model's field defined without a
 //      quote, the whole value to EOL (field_definition_at: "password = models.CharField(max_length=128)"), nor a
@@ -394,10 +395,13 @@
 //       Without "olarak" and unless an option, a value that starts with a verb of what happened to a password
 //       (password_verbs: "Şifremi unuttum", "şifre değiştir"), one of the words of a message about a password
 //       as a whole word (password_prose_words: "Şifrenizi mi unuttunuz?", "Parolanız başarıyla değiştirildi."), or
-//       a count, \d++[ \t]++ then one of password_count_words ("Şifre 3 kez yanlış girildi"), is none.
+//       a count, \d++[ \t]++ then one of password_count_words ("Şifre 3 kez yanlış girildi"), is none; nor is a
+//       sentence going on (prose_run_at: a digit or none, then two or more words of letters or glosses in brackets,
+//       one of the first four a sentence's: "Oturum belirteci (token) yenilendi", "Parola Yönetimi prosedürü").
 //       After a door's key word standing alone ("anahtar", "anahtarı", "anahtarlar"; not after "olarak"), a value
 //       that starts with a place's code and its case ending, [A-Za-z0-9][A-Za-z0-9./-]*+['’](?:n?[dt][ae]n?|[yn]?[ae])
-//       as a whole word ("Oda anahtarı B-204'te bırakıldı"), is none.
+//       as a whole word ("Oda anahtarı B-204'te bırakıldı"), or places' codes in brackets, \([A-Z]{1,3}-[0-9]{1,4}
+//       (?:,[ \t]*+[A-Z]{1,3}-[0-9]{1,4})*+\) ("oda anahtarı (B-12, B-14) teslim alındı"), is none.
 //       A key word written as a command line's option ("--password", "-token": one or two "-" after white space
 //       or the start), or followed by lines that announce a value, keeps nothing.
 //       Without "olarak" and unless an option, a value that starts with "-" or "--" and an ASCII letter (the next
@@ -2521,6 +2525,49 @@ bool value_written_in_place(std::string_view s, std::size_t pos, std::size_t quo
     return false;
 }
 
+// Whether a legend of symbols starts at `pos` ("Key: + hafif, ++ orta", "Key: H = yüksek, L = düşük", "Anahtar: ↑
+// yüksek, ↓ düşük"): two entries joined by "," (blanks around or none), each a symbol, blanks and a word of letters
+// (\p{Ll} and \p{Lu}, no word character after it). A symbol is a capital, blanks and "=", or a run of marks (no word
+// character, white space, "," ";" quote or backslash) with blanks and "=" after it or not.
+bool legend_at(const Segment& seg, std::size_t pos) {
+    const std::string_view s = seg.s;
+    const auto blanks_end = [&](std::size_t at) {
+        while (at < s.size() && is_blank(s[at])) ++at;
+        return at;
+    };
+    const auto entry_end = [&](std::size_t at) {
+        if (at >= s.size()) return std::string_view::npos;
+        const std::size_t after_capital = at + seg.length_at(at);
+        const std::size_t equals = blanks_end(after_capital);
+        if (is_upper(seg.at(at)) && equals > after_capital && equals < s.size() && s[equals] == '=') {
+            at = equals + 1;
+        } else {
+            const std::size_t marks = at;
+            for (;;) {
+                const char32_t cp = seg.at(at);
+                if (at >= s.size() || is_word(cp) || is_space(cp) || cp == ',' || cp == ';' || cp == '"' ||
+                    cp == '\'' || cp == '\\') {
+                    break;
+                }
+                at += seg.length_at(at);
+            }
+            if (at == marks) return std::string_view::npos;
+            const std::size_t sign = blanks_end(at);
+            if (sign > at && sign < s.size() && s[sign] == '=') at = sign + 1;
+        }
+        const std::size_t word = blanks_end(at);
+        if (word == at) return std::string_view::npos;
+        at = word;
+        while (at < s.size() && (is_lower(seg.at(at)) || is_upper(seg.at(at)))) at += seg.length_at(at);
+        return at > word && seg.no_word_at(at) ? at : std::string_view::npos;
+    };
+    const std::size_t first = entry_end(pos);
+    if (first == std::string_view::npos) return false;
+    const std::size_t comma = blanks_end(first);
+    if (comma >= s.size() || s[comma] != ',') return false;
+    return entry_end(blanks_end(comma + 1)) != std::string_view::npos;
+}
+
 // Whether rule 6's value at `pos` (its opening quote `quote_size` bytes before) is, whole, a message's status word,
 // a reference to where the secret is kept or a model's field, rather than a secret.
 bool value_holds_no_secret(const Segment& seg, std::size_t pos, std::size_t quote_size) {
@@ -2550,6 +2597,7 @@ bool value_holds_no_secret(const Segment& seg, std::size_t pos, std::size_t quot
         return s.compare(reference, quote_size, s.substr(pos - quote_size, quote_size)) == 0;
     }
     if (quote_size > 0) return false;
+    if (legend_at(seg, pos)) return true;
     return password_status_message(s, pos);
 }
 
@@ -2959,6 +3007,26 @@ bool coded_place_at(const Segment& seg, std::size_t pos) {
            (ending.size() == 2 && (ending[0] == 'y' || ending[0] == 'n') && vowel(ending[1]));
 }
 
+// Whether rooms' or cabinets' codes stand in brackets at `pos`, after a door's key word: "(", codes of one to three
+// capitals, "-" and one to four digits joined by "," and blanks or none, ")" ("Oda anahtarı (B-12, B-14) teslim
+// alındı").
+bool bracketed_place_codes_at(std::string_view s, std::size_t pos) {
+    if (pos >= s.size() || s[pos] != '(') return false;
+    std::size_t at = pos + 1;
+    for (;;) {
+        const std::size_t letters = at;
+        while (at < s.size() && at - letters < 3 && s[at] >= 'A' && s[at] <= 'Z') ++at;
+        if (at == letters || at >= s.size() || s[at] != '-') return false;
+        const std::size_t digits = ++at;
+        while (at < s.size() && at - digits < 4 && is_ascii_digit(s[at])) ++at;
+        if (at == digits || at >= s.size()) return false;
+        if (s[at] == ')') return true;
+        if (s[at] != ',') return false;
+        ++at;
+        while (at < s.size() && is_blank(s[at])) ++at;
+    }
+}
+
 // The value of rule 7b at `pos` (after the white space): its start (past its quote) and end, or npos.
 struct SpacedValue {
     std::size_t start = std::string_view::npos;
@@ -3052,9 +3120,123 @@ constexpr std::string_view password_prose_words[] = {
 // their stems.
 constexpr std::string_view password_count_words[] = {"kez", "defa", "karakter", "gun"};
 
+// A sentence going on after the word of a password, no value of it ("Hasta şifresini bilmiyor; doğrulama SMS ile
+// yapıldı", "Parola Yönetimi prosedürü", "Oturum belirteci (token) yenilendi", "PIN 2 lezyonu izlemde"): after a digit
+// and blanks or not, two or more items, each a word of letters alone (no small letter before a capital, words joined
+// by "-") or a gloss of one to four such words in brackets, with one of , ; . : or none and blanks after each but the
+// last, one of the first four reading as a sentence's: a gloss, a conjunction (prose_conjunctions, whole), a noun
+// (prose_nouns, by its stem) or a verb's ending (prose_verb_endings: a passive or negative past, a present going on).
+// A password is one word, so a single word stays a value ("parola hastane"), as does any run holding a digit or a
+// mark, and a run of plain words that shows no sentence ("şifre mavi deniz").
+constexpr std::string_view prose_conjunctions[] = {"ile", "ve", "veya", "ama", "fakat", "icin", "gibi", "and",
+                                                   "or",  "on", "in",   "of",  "for",   "with", "the"};
+constexpr std::string_view prose_nouns[] = {"yonetim", "prosedur", "politika", "cekilis",
+                                            "etkinli", "service",  "santa",    "lezyon"};
+constexpr std::string_view prose_verb_endings[] = {"ldi", "ldu", "ndi", "ndu", "madi", "medi", "iyor", "uyor"};
+
+// Whether the folded letters of `s` from `start` to `end` end with `ending`.
+bool folded_ends_with(std::string_view s, std::size_t start, std::size_t end, std::string_view ending) {
+    std::size_t pos = end;
+    for (std::size_t k = ending.size(); k-- > 0;) {
+        if (pos <= start) return false;
+        const std::size_t at = char_start_before(s, pos);
+        if (fold_symbol(decode_at(s, at).cp) != symbol_of_ascii(ending[k])) return false;
+        pos = at;
+    }
+    return true;
+}
+
+// The end of a word of letters alone at `pos`, no small letter before a capital, parts joined by "-"
+// (\p{Lu}?+\p{Ll}++|\p{Lu}++ each, then no word character), or npos.
+std::size_t prose_word_end(const Segment& seg, std::size_t pos) {
+    const std::string_view s = seg.s;
+    const auto part_end = [&](std::size_t at) {
+        if (at >= s.size()) return std::string_view::npos;
+        const std::size_t first = at;
+        if (is_upper(seg.at(at))) {
+            at += seg.length_at(at);
+            if (at < s.size() && is_lower(seg.at(at))) {
+                while (at < s.size() && is_lower(seg.at(at))) at += seg.length_at(at);
+            } else {
+                while (at < s.size() && is_upper(seg.at(at))) at += seg.length_at(at);
+            }
+        } else {
+            while (at < s.size() && is_lower(seg.at(at))) at += seg.length_at(at);
+        }
+        return at == first ? std::string_view::npos : at;
+    };
+    std::size_t end = part_end(pos);
+    if (end == std::string_view::npos) return end;
+    while (end < s.size() && s[end] == '-') {
+        const std::size_t next = part_end(end + 1);
+        if (next == std::string_view::npos) break;
+        end = next;
+    }
+    return seg.no_word_at(end) ? end : std::string_view::npos;
+}
+
+bool prose_run_at(const Segment& seg, std::size_t pos) {
+    const std::string_view s = seg.s;
+    if (pos + 1 < s.size() && is_ascii_digit(s[pos]) && is_blank(s[pos + 1])) {
+        pos += 1;
+        while (pos < s.size() && is_blank(s[pos])) ++pos;
+    }
+    const auto evidence = [&](std::size_t start, std::size_t end) {
+        return std::ranges::any_of(prose_conjunctions,
+                                   [&](std::string_view word) {
+                                       const std::size_t at = folded_word_end(s, start, word);
+                                       return at != std::string_view::npos && seg.no_word_at(at);
+                                   }) ||
+               std::ranges::any_of(prose_nouns,
+                                   [&](std::string_view noun) {
+                                       const std::size_t at = folded_word_end(s, start, noun);
+                                       return at != std::string_view::npos && at <= end;
+                                   }) ||
+               std::ranges::any_of(prose_verb_endings,
+                                   [&](std::string_view ending) { return folded_ends_with(s, start, end, ending); });
+    };
+    std::size_t items = 0;
+    std::size_t first_evidence = std::string_view::npos;
+    std::size_t at = pos;
+    while (items < 4) {
+        std::size_t end = std::string_view::npos;
+        bool found = false;
+        if (at < s.size() && s[at] == '(') {
+            std::size_t word = at + 1;
+            for (int words = 0; words < 4; ++words) {
+                const std::size_t word_end = prose_word_end(seg, word);
+                if (word_end == std::string_view::npos) break;
+                if (word_end < s.size() && s[word_end] == ')') {
+                    end = word_end + 1;
+                    break;
+                }
+                std::size_t next = word_end;
+                while (next < s.size() && is_blank(s[next])) ++next;
+                if (next == word_end) break;
+                word = next;
+            }
+            found = end != std::string_view::npos;
+        } else {
+            end = prose_word_end(seg, at);
+            found = end != std::string_view::npos && evidence(at, end);
+        }
+        if (end == std::string_view::npos) break;
+        if (found && first_evidence == std::string_view::npos) first_evidence = items;
+        ++items;
+        std::size_t next = end;
+        if (next < s.size() && (s[next] == ',' || s[next] == ';' || s[next] == '.' || s[next] == ':')) ++next;
+        const std::size_t blanks = next;
+        while (next < s.size() && is_blank(s[next])) ++next;
+        if (next == blanks) break;
+        at = next;
+    }
+    return first_evidence != std::string_view::npos && items >= 2;
+}
+
 // Whether the value at `pos` is a message's words about a password: it starts with one of the password verbs or
 // is one of the prose words (letters compared folded), or a number of times, characters or days.
 bool starts_with_password_verb(const Segment& seg, std::size_t pos) {
+    if (prose_run_at(seg, pos)) return true;
     if (std::ranges::any_of(password_verbs, [&](std::string_view verb) {
             return folded_word_end(seg.s, pos, verb) != std::string_view::npos;
         })) {
@@ -3309,7 +3491,8 @@ Match key_space_value(const Segment& seg, std::size_t from) {
                                                                        : Plain::none;
                 // (a door's key kept at a coded place: "Oda anahtarı B-204'te bırakıldı")
                 const bool door_at_place = keeps == Plain::words_and_times && form == KeyForm::stem &&
-                                           door_key_word_at(s, start, ws) && coded_place_at(seg, value_pos);
+                                           door_key_word_at(s, start, ws) &&
+                                           (coded_place_at(seg, value_pos) || bracketed_place_codes_at(s, value_pos));
                 if (!door_at_place) {
                     value =
                         spaced_value(seg, value_pos, keeps, !option && !announced, option && !announced, option, whole);
