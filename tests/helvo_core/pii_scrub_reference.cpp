@@ -1356,6 +1356,8 @@ Regex compiled(const std::string& pattern) {
 
 struct LineRule {
     Regex key_word, run, setting_name, numbered_key_name, no_secret, password;
+    // (words that say what they are by their kind: a host's name joined by "-", a version, an algorithm's name)
+    Regex host_name_joined, version, algorithm;
 };
 
 const LineRule& line_rule() {
@@ -1446,6 +1448,10 @@ const LineRule& line_rule() {
             compiled("^[^0-9]*?" + alternatives(all_words) + R"([_.\-]?[0-9]{1,2}$)"),
             compiled("^" + no_secret + "$"),
             compiled("^" + password_shape(".")),
+            compiled(R"(^[a-z][a-z0-9]*(?:-[a-z0-9]+)+$)"),
+            compiled(R"(^(?:[0-9](?=[^.\n]*\.)[a-z0-9.\-]*|[vr][0-9]+[a-z]{0,2}|[0-9]{4}R[0-9]{1,2})$)"),
+            compiled(R"(^(?:TLS_[A-Z0-9_]*|argon2(?:id|i|d)|prime256v1|secp(?:256|384|521)r1|[Xx](?:25519|448)|)"
+                     R"([Ee]d25519)$)"),
         };
     }();
     return rule;
@@ -1481,7 +1487,10 @@ std::string passwords_on_key_word_lines(const std::string& text) {
                 const bool key_name =
                     matches(rule.key_word, word) && (word.find_first_of("0123456789") == std::string_view::npos ||
                                                      matches(rule.numbered_key_name, word));
-                if (key_name || matches(rule.no_secret, word)) continue;
+                if (key_name || matches(rule.no_secret, word) || matches(rule.host_name_joined, word) ||
+                    matches(rule.version, word) || matches(rule.algorithm, word)) {
+                    continue;
+                }
                 out.append(line.substr(copied, start - copied));
                 out += "[REDACTED-SECRET]";
                 copied = end;

@@ -2412,6 +2412,17 @@ TEST(ScrubPii, PasswordsOnALineThatNamesOne) {
         "şifreli dosya açılmadı: Kedi.42",
         "passwordless Abc_1234",
         "age1ql3z7hjy54pw3hyww5ayyfg7zqgvc7w3j2elw8zmrj2kg5sfn9aqmcac8p",
+        // a host's name joined by "-"
+        "Password changed successfully for user hemsire3 on workstation ws-dah12",
+        "Token endpoint latency p95 230ms on gw-ank01 (upstream idp2)",
+        // a version
+        "token service build 2024.05.14-b3 started on node k8s-worker2a",
+        "Secrets manager: 3 secrets rotated, version AWSCURRENT -> v20240514b",
+        "JIRA HBYS-4521: token refresh fails after sleep on build r2024b",
+        "Token-based auth replaced session cookies in release 2024R2.",
+        // an algorithm's, a cipher suite's or a curve's name
+        "TLS key exchange X25519, cipher TLS_AES_256_GCM_SHA384, key length 2048, curve prime256v1",
+        "password hash algorithm upgraded to argon2id (t=3, p=4)",
     };
     for (const std::string& line : kept) {
         SCOPED_TRACE(line);
