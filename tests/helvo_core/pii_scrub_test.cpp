@@ -2375,6 +2375,10 @@ TEST(ScrubPii, PasswordsOnALineThatNamesOne) {
          "C: a002 AUTHENTICATE PLAIN [REDACTED-SECRET]"},
         {"the key word on the line above is no key word of the value's line", "şifre alanı\nKirmizi_81 girildi",
          "şifre alanı\nKirmizi_81 girildi"},
+        {"a noun before the value with a mark between, a preposition before a word of mixed case",
+         "pw for the printer: Prn1018xx\nşifre değişti, yazıcı=Zt410lab\nPassword changed on Ws_dah12x",
+         "pw for the printer: [REDACTED-SECRET]\nşifre değişti, yazıcı=[REDACTED-SECRET]\nPassword changed on "
+         "[REDACTED-SECRET]"},
     };
     expect_scrubbed(masked);
     // Each line names a secret and holds a word shaped like a password that names none.
@@ -2423,6 +2427,16 @@ TEST(ScrubPii, PasswordsOnALineThatNamesOne) {
         // an algorithm's, a cipher suite's or a curve's name
         "TLS key exchange X25519, cipher TLS_AES_256_GCM_SHA384, key length 2048, curve prime256v1",
         "password hash algorithm upgraded to argon2id (t=3, p=4)",
+        // a noun naming what the next word is, blanks alone between; a host after "on"
+        "Ecza dolabı şifre kilidi açıldı, cihaz seri no Px2300417, çekilen Morfin 10mg amp",
+        "secret rotated in namespace prod-eu1 by operator vaultRotator3",
+        "Parola hatası sonrası hesap kilitlendi; politika AccountLockoutV2, eşik 5",
+        "API key for printer Zt410lab renewed by iot-admin",
+        "Yazıcı şifresi sıfırlandı: Zebra ZD421 seri D2J201803412, konum AcilTriaj1",
+        "şifre değiştirme ekranı açıldı, istemci sürümü 5.3.0b7, cihaz Latitude5420",
+        "Hasta kartı şifresi değişti: okuyucu Omnikey5427",
+        "Yatak K3-12, oda anahtarı kayıp; güvenlik bildirimi GB2024a77 açıldı",
+        "LDAP bind failed (wrong password) for cn=svc_lis,ou=Servis,dc=hastane,dc=local on dc01hst",
     };
     for (const std::string& line : kept) {
         SCOPED_TRACE(line);

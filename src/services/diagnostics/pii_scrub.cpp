@@ -8637,11 +8637,34 @@ bool algorithm_name(std::string_view word) {
     return std::ranges::find(names, word) != std::end(names);
 }
 
+// The noun before the word names what it is, blanks alone between ("host PACS01", "seri no Px2300417", "cihaz
+// Latitude5420"; "printer: Prn1018xx" is a value again); after "on" or "from" only a host's name in one case
+// ("on dc01hst"; "reset to Four_606x" stays a value). The noun is the whole run before the blanks.
+bool named_by_the_noun_before(std::string_view line, std::size_t start, std::size_t end, auto cuts) {
+    std::size_t noun_end = start;
+    while (noun_end > 0 && (line[noun_end - 1] == ' ' || line[noun_end - 1] == '\t')) --noun_end;
+    if (noun_end == start || noun_end == 0) return false;
+    std::size_t noun_start = noun_end;
+    while (noun_start > 0 && !cuts(line[noun_start - 1])) --noun_start;
+    const std::string noun = ascii_lowered(line.substr(noun_start, noun_end - noun_start));
+    const std::string_view word = line.substr(start, end - start);
+    if (noun == "on" || noun == "from") {
+        return std::ranges::all_of(word, ascii_small_or_digit) || std::ranges::all_of(word, ascii_capital_or_digit);
+    }
+    static constexpr std::string_view nouns[] = {
+        "host",      "node",    "server",  "sunucu",   "workstation", "cihaz",     "seri",     "no",       "sn",
+        "lot",       "build",   "version", "sürüm",    "sürümü",      "release",   "ticket",   "talep",    "talebi",
+        "namespace", "printer", "yazıcı",  "device",   "okuyucu",     "konum",     "policy",   "politika", "curve",
+        "cipher",    "ae",      "relay",   "operator", "user",        "kullanıcı", "bildirimi"};
+    return std::ranges::find(nouns, noun) != std::end(nouns);
+}
+
 // Whether the word at [start, end) of `line` (a run the line-wide step judges, cut by `cuts`) is no password by its
-// kind.
+// kind or by the noun before it.
 bool names_what_it_is(std::string_view line, std::size_t start, std::size_t end, auto cuts) {
     const std::string_view word = line.substr(start, end - start);
-    return host_name_joined_by_dashes(word) || version_number(word) || algorithm_name(word);
+    return host_name_joined_by_dashes(word) || version_number(word) || algorithm_name(word) ||
+           named_by_the_noun_before(line, start, end, cuts);
 }
 
 // The last step, over the scrubber's own output, line by line: on a line where a key word stands
