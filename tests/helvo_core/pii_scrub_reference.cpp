@@ -1357,8 +1357,8 @@ Regex compiled(const std::string& pattern) {
 struct LineRule {
     Regex key_word, run, setting_name, numbered_key_name, no_secret, password;
     // (words that say what they are by their kind: a host's name joined by "-", a version, an algorithm's name; a
-    // noun naming what the next word is, a host's name after "on")
-    Regex host_name_joined, version, algorithm, naming_noun, host_preposition, host_name;
+    // noun naming what the next word is, a host's name after "on"; a code in capitals)
+    Regex host_name_joined, version, algorithm, naming_noun, host_preposition, host_name, code;
 };
 
 const LineRule& line_rule() {
@@ -1458,6 +1458,7 @@ const LineRule& line_rule() {
                      R"(relay|operator|user|bildirimi)|[Ss]ürümü?|[Yy]azıcı|[Kk]ullanıcı)$)"),
             compiled(R"(^(?i:on|from)$)"),
             compiled(R"(^(?:[a-z0-9]+|[A-Z0-9]+)$)"),
+            compiled(R"(^#?(?=[^A-Z]*[A-Z])(?=[^0-9]*[0-9])[A-Z0-9](?:[A-Z0-9\-]*[A-Z0-9])?$)"),
         };
     }();
     return rule;
@@ -1504,7 +1505,7 @@ std::string passwords_on_key_word_lines(const std::string& text) {
                     matches(rule.key_word, word) && (word.find_first_of("0123456789") == std::string_view::npos ||
                                                      matches(rule.numbered_key_name, word));
                 if (key_name || matches(rule.no_secret, word) || matches(rule.host_name_joined, word) ||
-                    matches(rule.version, word) || matches(rule.algorithm, word)) {
+                    matches(rule.version, word) || matches(rule.algorithm, word) || matches(rule.code, word)) {
                     continue;
                 }
                 if (start == run.start && !noun.empty() &&

@@ -1078,11 +1078,12 @@ TEST(ScrubPii, PasswordsInAClinicianSentence) {
          "Giriş için [REDACTED-SECRET] yazın, şifre bu\nEkrana [REDACTED-SECRET] yazıyorum şifre diye ama kabul "
          "etmiyor"},
         {"a word given as what was typed, then no password: no password named on its line, not shaped like one, a "
-         "longer word (on a line naming a password, a word shaped like one goes by the line's own rule)",
+         "longer word (on a line naming a password, a word shaped like one goes by the line's own rule, a code in "
+         "capitals stays)",
          "Kardelen78 diye not düştüm\nşifre sıfırlandı\nHBYS2026 olarak kuruldu\nşifre yenilendi, sistem olarak "
          "HBYS2026 yazılımı kullanılıyor\nAdmin123 olarakta şifre",
          "Kardelen78 diye not düştüm\nşifre sıfırlandı\nHBYS2026 olarak kuruldu\nşifre yenilendi, sistem olarak "
-         "[REDACTED-SECRET] yazılımı kullanılıyor\n[REDACTED-SECRET] olarakta şifre"},
+         "HBYS2026 yazılımı kullanılıyor\n[REDACTED-SECRET] olarakta şifre"},
         {"a mistyped key word, then no password: the drug, a dose, a word, inside another word",
          "Parol 500mg 3x1\nParol Abc1234x\nParol: 1000mg\nsfre kisa\npasswordless Abc_1234",
          "Parol 500mg 3x1\nParol Abc1234x\nParol: 1000mg\nsfre kisa\npasswordless Abc_1234"},
@@ -2437,6 +2438,11 @@ TEST(ScrubPii, PasswordsOnALineThatNamesOne) {
         "Hasta kartı şifresi değişti: okuyucu Omnikey5427",
         "Yatak K3-12, oda anahtarı kayıp; güvenlik bildirimi GB2024a77 açıldı",
         "LDAP bind failed (wrong password) for cn=svc_lis,ou=Servis,dc=hastane,dc=local on dc01hst",
+        // a code or a host's name in capitals and digits
+        "Password expired on PACSWS07; user notified via mail relay mx02hst",
+        "C-ECHO from AE PACS01 to AE MODCT02: Success (key images 4)",
+        "HP LaserJet M507: EWS admin password set (SN: PHBQK12345)",
+        "Şifre sıfırlandı, sistem olarak HBYS2026 yazılımı kullanılıyor",
     };
     for (const std::string& line : kept) {
         SCOPED_TRACE(line);

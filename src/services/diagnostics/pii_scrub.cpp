@@ -8637,6 +8637,16 @@ bool algorithm_name(std::string_view word) {
     return std::ranges::find(names, word) != std::end(names);
 }
 
+// A code or a host's name in capitals and digits, "#" before it or not, "-" inside ("PACSWS07", "RITM0012345",
+// "PHBQK12345", "#INC-24051", "HBYS2026").
+bool code_in_capitals(std::string_view word) {
+    if (word.front() == '#') word.remove_prefix(1);
+    return !word.empty() && word.front() != '-' && word.back() != '-' &&
+           std::ranges::any_of(word, [](char c) { return c >= 'A' && c <= 'Z'; }) &&
+           std::ranges::any_of(word, is_ascii_digit) &&
+           std::ranges::all_of(word, [](char c) { return ascii_capital_or_digit(c) || c == '-'; });
+}
+
 // The noun before the word names what it is, blanks alone between ("host PACS01", "seri no Px2300417", "cihaz
 // Latitude5420"; "printer: Prn1018xx" is a value again); after "on" or "from" only a host's name in one case
 // ("on dc01hst"; "reset to Four_606x" stays a value). The noun is the whole run before the blanks.
@@ -8664,7 +8674,7 @@ bool named_by_the_noun_before(std::string_view line, std::size_t start, std::siz
 bool names_what_it_is(std::string_view line, std::size_t start, std::size_t end, auto cuts) {
     const std::string_view word = line.substr(start, end - start);
     return host_name_joined_by_dashes(word) || version_number(word) || algorithm_name(word) ||
-           named_by_the_noun_before(line, start, end, cuts);
+           named_by_the_noun_before(line, start, end, cuts) || code_in_capitals(word);
 }
 
 // The last step, over the scrubber's own output, line by line: on a line where a key word stands
