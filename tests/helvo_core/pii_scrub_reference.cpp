@@ -1357,8 +1357,8 @@ Regex compiled(const std::string& pattern) {
 struct LineRule {
     Regex key_word, run, setting_name, numbered_key_name, no_secret, password;
     // (words that say what they are by their kind: a host's name joined by "-", a version, an algorithm's name; a
-    // noun naming what the next word is, a host's name after "on"; a code in capitals)
-    Regex host_name_joined, version, algorithm, naming_noun, host_preposition, host_name, code;
+    // noun naming what the next word is, a host's name after "on"; a code in capitals; a drug, the dose after it)
+    Regex host_name_joined, version, algorithm, naming_noun, host_preposition, host_name, code, drug, dose_after;
 };
 
 const LineRule& line_rule() {
@@ -1459,6 +1459,8 @@ const LineRule& line_rule() {
             compiled(R"(^(?i:on|from)$)"),
             compiled(R"(^(?:[a-z0-9]+|[A-Z0-9]+)$)"),
             compiled(R"(^#?(?=[^A-Z]*[A-Z])(?=[^0-9]*[0-9])[A-Z0-9](?:[A-Z0-9\-]*[A-Z0-9])?$)"),
+            compiled(R"(^[A-Z][a-z]{2,}[0-9]{2,4}$)"),
+            compiled(R"(^[ \t]+(?:[0-9]+x[0-9]+|mcg|mg|ml|IU)(?![A-Za-z0-9]))"),
         };
     }();
     return rule;
@@ -1508,6 +1510,7 @@ std::string passwords_on_key_word_lines(const std::string& text) {
                     matches(rule.version, word) || matches(rule.algorithm, word) || matches(rule.code, word)) {
                     continue;
                 }
+                if (matches(rule.drug, word) && matches(rule.dose_after, line.substr(judged_end))) continue;
                 if (start == run.start && !noun.empty() &&
                     (matches(rule.naming_noun, noun) ||
                      (matches(rule.host_preposition, noun) && matches(rule.host_name, word)))) {

@@ -2376,10 +2376,13 @@ TEST(ScrubPii, PasswordsOnALineThatNamesOne) {
          "C: a002 AUTHENTICATE PLAIN [REDACTED-SECRET]"},
         {"the key word on the line above is no key word of the value's line", "şifre alanı\nKirmizi_81 girildi",
          "şifre alanı\nKirmizi_81 girildi"},
-        {"a noun before the value with a mark between, a preposition before a word of mixed case",
-         "pw for the printer: Prn1018xx\nşifre değişti, yazıcı=Zt410lab\nPassword changed on Ws_dah12x",
+        {"a noun before the value with a mark between, a preposition before a word of mixed case, a name and digits "
+         "before no dose",
+         "pw for the printer: Prn1018xx\nşifre değişti, yazıcı=Zt410lab\nPassword changed on Ws_dah12x\n"
+         "şifre yenilendi, yeni hali Coraspin100 oldu\nşifre değişti; Coraspin100 1x1x yazıldı",
          "pw for the printer: [REDACTED-SECRET]\nşifre değişti, yazıcı=[REDACTED-SECRET]\nPassword changed on "
-         "[REDACTED-SECRET]"},
+         "[REDACTED-SECRET]\nşifre yenilendi, yeni hali [REDACTED-SECRET] oldu\nşifre değişti; [REDACTED-SECRET] "
+         "1x1x yazıldı"},
     };
     expect_scrubbed(masked);
     // Each line names a secret and holds a word shaped like a password that names none.
@@ -2443,6 +2446,9 @@ TEST(ScrubPii, PasswordsOnALineThatNamesOne) {
         "C-ECHO from AE PACS01 to AE MODCT02: Success (key images 4)",
         "HP LaserJet M507: EWS admin password set (SN: PHBQK12345)",
         "Şifre sıfırlandı, sistem olarak HBYS2026 yazılımı kullanılıyor",
+        // a drug with its strength glued to its name before a dose
+        "Parola ile giriş yapan asistan Dr. order: Clexane 0,6ml SC 1x1, Coraspin100 1x1",
+        "Dr. şifresiyle girilmiş, Beloc50 mg 1x1",
     };
     for (const std::string& line : kept) {
         SCOPED_TRACE(line);

@@ -8647,6 +8647,39 @@ bool code_in_capitals(std::string_view word) {
            std::ranges::all_of(word, [](char c) { return ascii_capital_or_digit(c) || c == '-'; });
 }
 
+// A drug with its strength glued to its name, a dose after it: a capital, small letters, two to four digits, then
+// blanks and a dose ("1x1") or a unit ("Coraspin100 1x1", "Parol500 mg").
+bool drug_and_strength(std::string_view line, std::size_t start, std::size_t end) {
+    const std::string_view word = line.substr(start, end - start);
+    std::size_t letters = 1;
+    while (letters < word.size() && word[letters] >= 'a' && word[letters] <= 'z') ++letters;
+    const std::size_t digits = word.size() - letters;
+    if (word.front() < 'A' || word.front() > 'Z' || letters < 3 || digits < 2 || digits > 4 ||
+        !std::ranges::all_of(word.substr(letters), is_ascii_digit)) {
+        return false;
+    }
+    std::size_t pos = end;
+    while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
+    if (pos == end) return false;
+    std::size_t dose = pos;
+    while (dose < line.size() && is_ascii_digit(line[dose])) ++dose;
+    if (dose > pos && dose < line.size() && line[dose] == 'x') {
+        const std::size_t times = ++dose;
+        while (dose < line.size() && is_ascii_digit(line[dose])) ++dose;
+        if (dose == times) return false;
+    } else {
+        dose = pos;
+        for (std::string_view unit : {"mcg", "mg", "ml", "IU"}) {
+            if (line.substr(pos).starts_with(unit)) {
+                dose = pos + unit.size();
+                break;
+            }
+        }
+        if (dose == pos) return false;
+    }
+    return dose == line.size() || !(is_ascii_letter(line[dose]) || is_ascii_digit(line[dose]));
+}
+
 // The noun before the word names what it is, blanks alone between ("host PACS01", "seri no Px2300417", "cihaz
 // Latitude5420"; "printer: Prn1018xx" is a value again); after "on" or "from" only a host's name in one case
 // ("on dc01hst"; "reset to Four_606x" stays a value). The noun is the whole run before the blanks.
@@ -8674,7 +8707,8 @@ bool named_by_the_noun_before(std::string_view line, std::size_t start, std::siz
 bool names_what_it_is(std::string_view line, std::size_t start, std::size_t end, auto cuts) {
     const std::string_view word = line.substr(start, end - start);
     return host_name_joined_by_dashes(word) || version_number(word) || algorithm_name(word) ||
-           named_by_the_noun_before(line, start, end, cuts) || code_in_capitals(word);
+           named_by_the_noun_before(line, start, end, cuts) || code_in_capitals(word) ||
+           drug_and_strength(line, start, end);
 }
 
 // The last step, over the scrubber's own output, line by line: on a line where a key word stands
