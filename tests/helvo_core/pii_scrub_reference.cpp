@@ -1621,6 +1621,9 @@ Regex compiled(const std::string& pattern) {
 
 struct LineRule {
     Regex key_word, run, setting_name, numbered_key_name, no_secret, password;
+    // (words that say what they are by their kind: a host's name joined by "-", a version, an algorithm's name; a
+    // noun naming what the next word is, a host's name after "on"; a code in capitals; a drug, the dose after it)
+    Regex host_name_joined, version, algorithm, naming_noun, host_preposition, host_name, code, drug, dose_after;
 };
 
 const LineRule& line_rule() {
@@ -1711,6 +1714,18 @@ const LineRule& line_rule() {
             compiled("^[^0-9]*?" + alternatives(all_words) + R"([_.\-]?[0-9]{1,2}$)"),
             compiled("^" + no_secret + "$"),
             compiled("^" + password_shape(".")),
+            compiled(R"(^[a-z][a-z0-9]*(?:-[a-z0-9]+)+$)"),
+            compiled(R"(^(?:[0-9](?=[^.\n]*\.)[a-z0-9.\-]*|[vr][0-9]+[a-z]{0,2}|[0-9]{4}R[0-9]{1,2})$)"),
+            compiled(R"(^(?:TLS_[A-Z0-9_]*|argon2(?:id|i|d)|prime256v1|secp(?:256|384|521)r1|[Xx](?:25519|448)|)"
+                     R"([Ee]d25519)$)"),
+            compiled(R"(^(?:(?i:host|node|server|sunucu|workstation|cihaz|seri|no|sn|lot|build|version|release|)"
+                     R"(ticket|talep|talebi|namespace|printer|device|okuyucu|konum|policy|politika|curve|cipher|ae|)"
+                     R"(relay|operator|user|bildirimi)|[Ss]ürümü?|[Yy]azıcı|[Kk]ullanıcı)$)"),
+            compiled(R"(^(?i:on|from)$)"),
+            compiled(R"(^(?:[a-z0-9]+|[A-Z0-9]+)$)"),
+            compiled(R"(^#?(?=[^A-Z]*[A-Z])(?=[^0-9]*[0-9])[A-Z0-9](?:[A-Z0-9\-]*[A-Z0-9])?$)"),
+            compiled(R"(^[A-Z][a-z]{2,}[0-9]{2,4}$)"),
+            compiled(R"(^[ \t]+(?:[0-9]+x[0-9]+|mcg|mg|ml|IU)(?![A-Za-z0-9]))"),
         };
     }();
     return rule;
@@ -1729,7 +1744,17 @@ std::string passwords_on_key_word_lines(const std::string& text) {
         const std::string_view line = std::string_view(text).substr(line_start, line_end - line_start);
         std::size_t copied = 0;
         if (line.find("[REDACTED-SECRET]") == std::string_view::npos && matches(rule.key_word, line)) {
+            std::string_view previous;  // (the run before, when blanks alone stand between)
+            std::size_t previous_end = std::string_view::npos;
             for (const RegexMatch& run : rule.run.find_all(line).value_or(std::vector<RegexMatch>{})) {
+                const std::string_view before = previous_end == std::string_view::npos
+                                                    ? std::string_view{}
+                                                    : line.substr(previous_end, run.start - previous_end);
+                const std::string_view noun =
+                    !before.empty() && before.find_first_not_of(" \t") == std::string_view::npos ? previous
+                                                                                                 : std::string_view{};
+                previous = line.substr(run.start, run.end - run.start);
+                previous_end = run.end;
                 std::size_t start = run.start;
                 std::size_t end = run.end;
                 while (end > start && line[end - 1] == '.') --end;
@@ -1746,7 +1771,16 @@ std::string passwords_on_key_word_lines(const std::string& text) {
                 const bool key_name =
                     matches(rule.key_word, word) && (word.find_first_of("0123456789") == std::string_view::npos ||
                                                      matches(rule.numbered_key_name, word));
-                if (key_name || matches(rule.no_secret, word)) continue;
+                if (key_name || matches(rule.no_secret, word) || matches(rule.host_name_joined, word) ||
+                    matches(rule.version, word) || matches(rule.algorithm, word) || matches(rule.code, word)) {
+                    continue;
+                }
+                if (matches(rule.drug, word) && matches(rule.dose_after, line.substr(judged_end))) continue;
+                if (start == run.start && !noun.empty() &&
+                    (matches(rule.naming_noun, noun) ||
+                     (matches(rule.host_preposition, noun) && matches(rule.host_name, word)))) {
+                    continue;
+                }
                 out.append(line.substr(copied, start - copied));
                 out += "[REDACTED-SECRET]";
                 copied = end;

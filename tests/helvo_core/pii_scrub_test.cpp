@@ -1128,11 +1128,12 @@ TEST(ScrubPii, PasswordsInAClinicianSentence) {
          "Giriş için [REDACTED-SECRET] yazın, şifre bu\nEkrana [REDACTED-SECRET] yazıyorum şifre diye ama kabul "
          "etmiyor"},
         {"a word given as what was typed, then no password: no password named on its line, not shaped like one, a "
-         "longer word (on a line naming a password, a word shaped like one goes by the line's own rule)",
+         "longer word (on a line naming a password, a word shaped like one goes by the line's own rule, a code in "
+         "capitals stays)",
          "Kardelen78 diye not düştüm\nşifre sıfırlandı\nHBYS2026 olarak kuruldu\nşifre yenilendi, sistem olarak "
          "HBYS2026 yazılımı kullanılıyor\nAdmin123 olarakta şifre",
          "Kardelen78 diye not düştüm\nşifre sıfırlandı\nHBYS2026 olarak kuruldu\nşifre yenilendi, sistem olarak "
-         "[REDACTED-SECRET] yazılımı kullanılıyor\n[REDACTED-SECRET] olarakta şifre"},
+         "HBYS2026 yazılımı kullanılıyor\n[REDACTED-SECRET] olarakta şifre"},
         {"a mistyped key word, then no password: the drug, a dose, a word, inside another word",
          "Parol 500mg 3x1\nParol Abc1234x\nParol: 1000mg\nsfre kisa\npasswordless Abc_1234",
          "Parol 500mg 3x1\nParol Abc1234x\nParol: 1000mg\nsfre kisa\npasswordless Abc_1234"},
@@ -2471,6 +2472,13 @@ TEST(ScrubPii, PasswordsOnALineThatNamesOne) {
          "C: a002 AUTHENTICATE PLAIN [REDACTED-SECRET]"},
         {"the key word on the line above is no key word of the value's line", "şifre alanı\nKirmizi_81 girildi",
          "şifre alanı\nKirmizi_81 girildi"},
+        {"a noun before the value with a mark between, a preposition before a word of mixed case, a name and digits "
+         "before no dose",
+         "pw for the printer: Prn1018xx\nşifre değişti, yazıcı=Zt410lab\nPassword changed on Ws_dah12x\n"
+         "şifre yenilendi, yeni hali Coraspin100 oldu\nşifre değişti; Coraspin100 1x1x yazıldı",
+         "pw for the printer: [REDACTED-SECRET]\nşifre değişti, yazıcı=[REDACTED-SECRET]\nPassword changed on "
+         "[REDACTED-SECRET]\nşifre yenilendi, yeni hali [REDACTED-SECRET] oldu\nşifre değişti; [REDACTED-SECRET] "
+         "1x1x yazıldı"},
     };
     expect_scrubbed(masked);
     // Each line names a secret and holds a word shaped like a password that names none.
@@ -2508,6 +2516,35 @@ TEST(ScrubPii, PasswordsOnALineThatNamesOne) {
         "şifreli dosya açılmadı: Kedi.42",
         "passwordless Abc_1234",
         "age1ql3z7hjy54pw3hyww5ayyfg7zqgvc7w3j2elw8zmrj2kg5sfn9aqmcac8p",
+        // a host's name joined by "-"
+        "Password changed successfully for user hemsire3 on workstation ws-dah12",
+        "Token endpoint latency p95 230ms on gw-ank01 (upstream idp2)",
+        // a version
+        "token service build 2024.05.14-b3 started on node k8s-worker2a",
+        "Secrets manager: 3 secrets rotated, version AWSCURRENT -> v20240514b",
+        "JIRA HBYS-4521: token refresh fails after sleep on build r2024b",
+        "Token-based auth replaced session cookies in release 2024R2.",
+        // an algorithm's, a cipher suite's or a curve's name
+        "TLS key exchange X25519, cipher TLS_AES_256_GCM_SHA384, key length 2048, curve prime256v1",
+        "password hash algorithm upgraded to argon2id (t=3, p=4)",
+        // a noun naming what the next word is, blanks alone between; a host after "on"
+        "Ecza dolabı şifre kilidi açıldı, cihaz seri no Px2300417, çekilen Morfin 10mg amp",
+        "secret rotated in namespace prod-eu1 by operator vaultRotator3",
+        "Parola hatası sonrası hesap kilitlendi; politika AccountLockoutV2, eşik 5",
+        "API key for printer Zt410lab renewed by iot-admin",
+        "Yazıcı şifresi sıfırlandı: Zebra ZD421 seri D2J201803412, konum AcilTriaj1",
+        "şifre değiştirme ekranı açıldı, istemci sürümü 5.3.0b7, cihaz Latitude5420",
+        "Hasta kartı şifresi değişti: okuyucu Omnikey5427",
+        "Yatak K3-12, oda anahtarı kayıp; güvenlik bildirimi GB2024a77 açıldı",
+        "LDAP bind failed (wrong password) for cn=svc_lis,ou=Servis,dc=hastane,dc=local on dc01hst",
+        // a code or a host's name in capitals and digits
+        "Password expired on PACSWS07; user notified via mail relay mx02hst",
+        "C-ECHO from AE PACS01 to AE MODCT02: Success (key images 4)",
+        "HP LaserJet M507: EWS admin password set (SN: PHBQK12345)",
+        "Şifre sıfırlandı, sistem olarak HBYS2026 yazılımı kullanılıyor",
+        // a drug with its strength glued to its name before a dose
+        "Parola ile giriş yapan asistan Dr. order: Clexane 0,6ml SC 1x1, Coraspin100 1x1",
+        "Dr. şifresiyle girilmiş, Beloc50 mg 1x1",
     };
     for (const std::string& line : kept) {
         SCOPED_TRACE(line);

@@ -424,7 +424,8 @@
 //      digit than a short number ending it ("password_hash", "password2"), a code call, a label, an option, a
 //      reference, a file's name, an address or a host's module, a code in capitals with "-" or ".", a hex run or a
 //      UUID, a number with a unit or an ending, words joined by "-", an identifier without a digit or of three
-//      snake_case parts, a short user name ("hemsire2"), a hash after its label   -> [REDACTED-SECRET]
+//      snake_case parts, a short user name ("hemsire2"), a hash after its label, a word that says what it is by its
+//      kind or by the word before it (names_what_it_is: "ws-dah12", "5.3.0b7", "argon2id")   -> [REDACTED-SECRET]
 //
 // Key words are compared on folded letters: ASCII case, and the Turkish letters written as their Latin look-alikes (İ I
 // ı to i, ş to s, ç to c, ğ to g, ö to o, ü to u; also the Kelvin sign and the long s, which case-blind engines take
@@ -9048,6 +9049,124 @@ bool names_no_secret(std::string_view word) {
     return false;
 }
 
+// ---- Words on a line naming a secret that say by their kind or by the word before them that they are no password
+
+bool ascii_small_or_digit(char c) { return (c >= 'a' && c <= 'z') || is_ascii_digit(c); }
+bool ascii_capital_or_digit(char c) { return (c >= 'A' && c <= 'Z') || is_ascii_digit(c); }
+
+// A host's name: small letters and digits joined by "-", a letter first ("ws-dah12", "k8s-worker2a", "gw-ank01").
+bool host_name_joined_by_dashes(std::string_view word) {
+    return word.front() >= 'a' && word.front() <= 'z' && word.find('-') != std::string_view::npos &&
+           word.back() != '-' && word.find("--") == std::string_view::npos &&
+           std::ranges::all_of(word, [](char c) { return ascii_small_or_digit(c) || c == '-'; });
+}
+
+// A version: a digit first and a dot among small letters, digits and "-" ("5.3.0b7", "2024.05.14-b3"); "v" or "r",
+// digits and at most two small letters ("v20240514b", "r2024b"); a year's release ("2024R2").
+bool version_number(std::string_view word) {
+    const auto digits = [](std::string_view part) { return std::ranges::all_of(part, is_ascii_digit); };
+    if (is_ascii_digit(word.front()) && word.find('.') != std::string_view::npos &&
+        std::ranges::all_of(word, [](char c) { return ascii_small_or_digit(c) || c == '.' || c == '-'; })) {
+        return true;
+    }
+    if (word.size() >= 2 && (word.front() == 'v' || word.front() == 'r')) {
+        std::size_t pos = 1;
+        while (pos < word.size() && is_ascii_digit(word[pos])) ++pos;
+        if (pos > 1 && word.size() - pos <= 2 &&
+            std::ranges::all_of(word.substr(pos), [](char c) { return c >= 'a' && c <= 'z'; })) {
+            return true;
+        }
+    }
+    return word.size() >= 6 && word.size() <= 7 && digits(word.substr(0, 4)) && word[4] == 'R' &&
+           digits(word.substr(5));
+}
+
+// An algorithm's, a cipher suite's or a curve's name ("TLS_AES_256_GCM_SHA384", "argon2id", "prime256v1").
+bool algorithm_name(std::string_view word) {
+    if (word.starts_with("TLS_") &&
+        std::ranges::all_of(word.substr(4), [](char c) { return ascii_capital_or_digit(c) || c == '_'; })) {
+        return true;
+    }
+    static constexpr std::string_view names[] = {"argon2id",  "argon2i",   "argon2d", "prime256v1", "secp256r1",
+                                                 "secp384r1", "secp521r1", "X25519",  "X448",       "x25519",
+                                                 "x448",      "ed25519",   "Ed25519"};
+    return std::ranges::find(names, word) != std::end(names);
+}
+
+// A code or a host's name in capitals and digits, "#" before it or not, "-" inside ("PACSWS07", "RITM0012345",
+// "PHBQK12345", "#INC-24051", "HBYS2026").
+bool code_in_capitals(std::string_view word) {
+    if (word.front() == '#') word.remove_prefix(1);
+    return !word.empty() && word.front() != '-' && word.back() != '-' &&
+           std::ranges::any_of(word, [](char c) { return c >= 'A' && c <= 'Z'; }) &&
+           std::ranges::any_of(word, is_ascii_digit) &&
+           std::ranges::all_of(word, [](char c) { return ascii_capital_or_digit(c) || c == '-'; });
+}
+
+// A drug with its strength glued to its name, a dose after it: a capital, small letters, two to four digits, then
+// blanks and a dose ("1x1") or a unit ("Coraspin100 1x1", "Parol500 mg").
+bool drug_and_strength(std::string_view line, std::size_t start, std::size_t end) {
+    const std::string_view word = line.substr(start, end - start);
+    std::size_t letters = 1;
+    while (letters < word.size() && word[letters] >= 'a' && word[letters] <= 'z') ++letters;
+    const std::size_t digits = word.size() - letters;
+    if (word.front() < 'A' || word.front() > 'Z' || letters < 3 || digits < 2 || digits > 4 ||
+        !std::ranges::all_of(word.substr(letters), is_ascii_digit)) {
+        return false;
+    }
+    std::size_t pos = end;
+    while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
+    if (pos == end) return false;
+    std::size_t dose = pos;
+    while (dose < line.size() && is_ascii_digit(line[dose])) ++dose;
+    if (dose > pos && dose < line.size() && line[dose] == 'x') {
+        const std::size_t times = ++dose;
+        while (dose < line.size() && is_ascii_digit(line[dose])) ++dose;
+        if (dose == times) return false;
+    } else {
+        dose = pos;
+        for (std::string_view unit : {"mcg", "mg", "ml", "IU"}) {
+            if (line.substr(pos).starts_with(unit)) {
+                dose = pos + unit.size();
+                break;
+            }
+        }
+        if (dose == pos) return false;
+    }
+    return dose == line.size() || !(is_ascii_letter(line[dose]) || is_ascii_digit(line[dose]));
+}
+
+// The noun before the word names what it is, blanks alone between ("host PACS01", "seri no Px2300417", "cihaz
+// Latitude5420"; "printer: Prn1018xx" is a value again); after "on" or "from" only a host's name in one case
+// ("on dc01hst"; "reset to Four_606x" stays a value). The noun is the whole run before the blanks.
+bool named_by_the_noun_before(std::string_view line, std::size_t start, std::size_t end, auto cuts) {
+    std::size_t noun_end = start;
+    while (noun_end > 0 && (line[noun_end - 1] == ' ' || line[noun_end - 1] == '\t')) --noun_end;
+    if (noun_end == start || noun_end == 0) return false;
+    std::size_t noun_start = noun_end;
+    while (noun_start > 0 && !cuts(line[noun_start - 1])) --noun_start;
+    const std::string noun = ascii_lowered(line.substr(noun_start, noun_end - noun_start));
+    const std::string_view word = line.substr(start, end - start);
+    if (noun == "on" || noun == "from") {
+        return std::ranges::all_of(word, ascii_small_or_digit) || std::ranges::all_of(word, ascii_capital_or_digit);
+    }
+    static constexpr std::string_view nouns[] = {
+        "host",      "node",    "server",  "sunucu",   "workstation", "cihaz",     "seri",     "no",       "sn",
+        "lot",       "build",   "version", "sürüm",    "sürümü",      "release",   "ticket",   "talep",    "talebi",
+        "namespace", "printer", "yazıcı",  "device",   "okuyucu",     "konum",     "policy",   "politika", "curve",
+        "cipher",    "ae",      "relay",   "operator", "user",        "kullanıcı", "bildirimi"};
+    return std::ranges::find(nouns, noun) != std::end(nouns);
+}
+
+// Whether the word at [start, end) of `line` (a run the line-wide step judges, cut by `cuts`) is no password by its
+// kind or by the noun before it.
+bool names_what_it_is(std::string_view line, std::size_t start, std::size_t end, auto cuts) {
+    const std::string_view word = line.substr(start, end - start);
+    return host_name_joined_by_dashes(word) || version_number(word) || algorithm_name(word) ||
+           named_by_the_noun_before(line, start, end, cuts) || code_in_capitals(word) ||
+           drug_and_strength(line, start, end);
+}
+
 // The last step, over the scrubber's own output, line by line: on a line where a key word stands
 // (key_word_stands_in) and no secret's value was masked, every word shaped like a password (looks_like_a_password;
 // the line cut at white space, quotes, "`", ",", ";" and "}") that names_no_secret does not keep is masked, in
@@ -9094,7 +9213,8 @@ bool passwords_on_key_word_lines(std::string_view text, std::string& out) {
             std::size_t judged_end = end;
             while (judged_end > start && line[judged_end - 1] == '=') --judged_end;
             if (judged_end == start || !looks_like_a_password(line, start, judged_end) ||
-                names_no_secret(line.substr(start, judged_end - start))) {
+                names_no_secret(line.substr(start, judged_end - start)) ||
+                names_what_it_is(line, start, judged_end, cuts)) {
                 continue;
             }
             values.emplace_back(offset + start, offset + end);
