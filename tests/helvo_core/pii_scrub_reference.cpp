@@ -1135,6 +1135,17 @@ std::vector<Rule> build_rules() {
                                R"((?![0-9]++\p{{Ll}}++(?![^\s"',;}}\\]))(?![A-Za-z_çğıöşüÇĞİÖŞÜ]++=)[^\s"',;}}\\]++)",
                                words_near_key_words(), tail, setting_only_key_names(), password_shape()),
          "${keep}[REDACTED-SECRET]"},
+        // The same after a name in another script or with letters beyond the Turkish alphabet, in either case where
+        // the script has one ("пароль", "κωδικός", "jelszó", "şifrə", "kata sandi", "密码"), a Dutch word, a mistyping
+        // no single edit of a key word reaches.
+        {fmt::format(R"((?<keep>(?<!%w)(?:{0})(?!%w)[ \t]*+[:=][ \t]*+){1})"
+                     R"((?![0-9]++\p{{Ll}}++(?![^\s"',;}}\\]))(?![A-Za-z_çğıöşüÇĞİÖŞÜ]++=)[^\s"',;}}\\]++)",
+                     alternatives({"[pP][aA][rR][oO][oO][lL]", "[tT][oO][cC][kK][eE][nN]", "[пП][аА][рР][оО][лЛ][ьЬ]",
+                                   "[κΚ][ωΩ][δΔ][ιΙ][κΚ][όΌοΟ][σςΣ]", "[jJ][eE][lL][sS][zZ][óÓ]",
+                                   "[şŞ][iIİ][fF][rR][əƏ]", "[kK][aA][tT][aA][ \\t]++[sS][aA][nN][dD][iIİ]",
+                                   "كلمة[ \\t]++المرور", "رمز[ \\t]++عبور", "密码", "パスワード", "비밀번호"}),
+                     password_shape()),
+         "${keep}[REDACTED-SECRET]"},
         // The password of an Oracle "thin" address: thin:user/password@host.
         {R"((?<keep>(?<![A-Za-z0-9_])[tT][hH][iI][nN]:[^ \t\r\n\f\x0b/@"':]++/)[^ \t\r\n\f\x0b/@"']++(?=@))",
          "${keep}[REDACTED-SECRET]"},

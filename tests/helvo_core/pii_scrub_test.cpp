@@ -1112,6 +1112,20 @@ TEST(ScrubPii, MistypedAndForeignKeyWordsAsASettingsName) {
          "Passwort: [REDACTED-SECRET]\nPaswort=[REDACTED-SECRET]\ncontraseña: [REDACTED-SECRET]\n"
          "mot de passe: [REDACTED-SECRET]\nMOT_DE_PASSE=[REDACTED-SECRET]\nhasło=[REDACTED-SECRET]\n"
          "senha: [REDACTED-SECRET]\npsw=[REDACTED-SECRET]\npwsd=[REDACTED-SECRET]\npasw: [REDACTED-SECRET]"},
+        {"a word in another script or with letters beyond the Turkish alphabet, a name of two words",
+         "пароль: Zima2024\nПАРОЛЬ=Zima2024\nκωδικός: Athina24x\nΚΩΔΙΚΟΣ: Athina24x\nJELSZÓ: Nyar2024x\n"
+         "şifrə: Baki2024x\nkata  sandi: Jakarta24x\nكلمة المرور: Ab2024xq\nرمز عبور: Tehran24x\n密码: Beijing2024\n"
+         "パスワード=Tokyo2024\n비밀번호: Seoul2024\nparool: Xk29abB\ntocken: Xk29abX",
+         "пароль: [REDACTED-SECRET]\nПАРОЛЬ=[REDACTED-SECRET]\nκωδικός: [REDACTED-SECRET]\nΚΩΔΙΚΟΣ: [REDACTED-SECRET]\n"
+         "JELSZÓ: [REDACTED-SECRET]\nşifrə: [REDACTED-SECRET]\nkata  sandi: [REDACTED-SECRET]\n"
+         "كلمة المرور: [REDACTED-SECRET]\nرمز عبور: [REDACTED-SECRET]\n密码: [REDACTED-SECRET]\n"
+         "パスワード=[REDACTED-SECRET]\n비밀번호: [REDACTED-SECRET]\nparool: [REDACTED-SECRET]\ntocken: "
+         "[REDACTED-SECRET]"},
+        {"such a word glued to others, without a separator, before no password",
+         "новыйпароль: Zima2024\nпароль Zima2024\nпароль: изменён\nsandi: Jakarta24x\n用户密码: Beijing2024\n"
+         "パスワード: 8文字以上\nparla: Xk29abV",
+         "новыйпароль: Zima2024\nпароль Zima2024\nпароль: изменён\nsandi: Jakarta24x\n用户密码: Beijing2024\n"
+         "パスワード: 8文字以上\nparla: Xk29abV"},
         {"a real word near a key word, a five-letter key's letter dropped or changed, no separator, no password",
          "Passport: U12345678x\nSerif: Arial2x\npassed: ab12cdxx\nparole: Abc1234x\ntokens: Abc1234x\n"
          "taken: Abc1234x\nsire: Abc1234x\ntokne Abc1234x\npasswrod Typo_702x\nPasswort: kurz\nparloa: 1000mg\n"

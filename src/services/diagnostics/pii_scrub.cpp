@@ -271,7 +271,8 @@
 //      quantity nor setting as for PF, MISTYPED one of pasword passowrd pword passwrd pssword sifrr sfre sifr, the
 //      words folded as key words are ("parol" is a drug's name before blanks: "Parol 500mg"); and a name that is a
 //      key word only as a setting's name, blanks or none, [:=] and blanks or none, then W as above: another
-//      language's word or a shortened one (setting_only_key_words, "mot de passe" also with blanks), or a word of
+//      language's word or a shortened one (setting_only_key_words, "mot de passe" also with blanks; in other scripts
+//      or with letters beyond the Turkish alphabet more_setting_only_key_names: "пароль", "kata sandi"), or a word of
 //      measured_key_words mistyped once (misspelt_key_word: two letters swapped or those after the first reordered,
 //      a letter doubled, in six letters or more one dropped, added or changed: "passwrod", "şifrre", "paralo",
 //      "passord"), none of words_near_key_words (real words: "passport", "serif") nor a key word and its tail
@@ -8116,6 +8117,62 @@ constexpr std::string_view setting_only_key_words[] = {"passwort",   "kennwort",
                                                        "jelszo",     "salasana", "lozinka",    "mot_de_passe", "psw",
                                                        "pswd",       "pasw",     "pwsd",       "passw"};
 
+// More such names, compared letter by letter lowered (see lowered_name_letter), no letter taken for another: words
+// in other scripts or with letters beyond the Turkish alphabet, a name of two words (a blank stands for the blanks
+// between them), and a Dutch word and a mistyping no single edit of a key word reaches.
+constexpr std::u32string_view more_setting_only_key_names[] = {
+    U"parool",  // Dutch
+    U"tocken",
+    U"\u043f\u0430\u0440\u043e\u043b\u044c",                           // Russian
+    U"\u03ba\u03c9\u03b4\u03b9\u03ba\u03cc\u03c3",                     // Greek
+    U"\u03ba\u03c9\u03b4\u03b9\u03ba\u03bf\u03c3",                     // (written without its accent)
+    U"jelsz\u00f3",                                                    // Hungarian
+    U"\u015fifr\u0259",                                                // Azerbaijani
+    U"kata sandi",                                                     // Indonesian
+    U"\u0643\u0644\u0645\u0629 \u0627\u0644\u0645\u0631\u0648\u0631",  // Arabic
+    U"\u0631\u0645\u0632 \u0639\u0628\u0648\u0631",                    // Persian
+    U"\u5bc6\u7801",                                                   // Chinese
+    U"\u30d1\u30b9\u30ef\u30fc\u30c9",                                 // Japanese
+    U"\ube44\ubc00\ubc88\ud638",                                       // Korean
+};
+
+// A letter of a name as more_setting_only_key_names holds it: the capitals of ASCII, of Russian and Greek
+// and of the few other letters there as their small letters, a Greek word's final sigma as the other.
+char32_t lowered_name_letter(char32_t cp) {
+    if ((cp >= U'A' && cp <= U'Z') || (cp >= 0x410 && cp <= 0x42F) || (cp >= 0x391 && cp <= 0x3A9)) return cp + 0x20;
+    switch (cp) {
+        case 0x3C2: return 0x3C3;  // ς
+        case 0x38C: return 0x3CC;  // Ό
+        case 0xD3: return 0xF3;    // Ó
+        case 0x15E: return 0x15F;  // Ş
+        case 0x18F: return 0x259;  // Ə
+        case 0x130: return U'i';   // İ
+        default: return cp;
+    }
+}
+
+// The start of a name of more_setting_only_key_names that ends at `end` after no word character, else npos.
+std::size_t more_setting_only_name_start(std::string_view text, std::size_t end) {
+    for (std::u32string_view name : more_setting_only_key_names) {
+        std::size_t pos = end;
+        std::size_t left = name.size();
+        while (left > 0 && pos > 0) {
+            if (name[left - 1] == U' ') {
+                const std::size_t from = pos;
+                while (pos > 0 && is_blank(text[pos - 1])) --pos;
+                if (pos == from) break;
+            } else {
+                const std::size_t before = char_start_before(text, pos);
+                if (lowered_name_letter(decode_at(text, before).cp) != name[left - 1]) break;
+                pos = before;
+            }
+            --left;
+        }
+        if (left == 0 && (pos == 0 || !is_word(decode_at(text, char_start_before(text, pos)).cp))) return pos;
+    }
+    return std::string_view::npos;
+}
+
 // Real words (English and Turkish, as their dictionaries give them) that misspelt_key_word would take for a key word:
 // they name no secret ("Passport: U12345678", "Serif: Arial2").
 constexpr std::string_view words_near_key_words[] = {"parol",  "parole", "passed", "passport", "payola", "secrete",
@@ -8177,6 +8234,8 @@ std::size_t setting_only_key_name_start(std::string_view text, std::size_t end, 
         if (!is_word(decode_at(text, before).cp)) break;
         start = before;
     }
+    if (const std::size_t beyond = more_setting_only_name_start(text, end); beyond != std::string_view::npos)
+        return beyond;
     if (start == end || end - start > longest) return std::string_view::npos;
     folded.clear();
     for (std::size_t pos = start; pos < end;) {
