@@ -1028,6 +1028,13 @@ std::vector<Rule> build_rules() {
              R"((?<keep>{0}vault[ \t]++login(?:[ \t]++-[^ \t\r\n]++)*+[ \t]++(?:token=)?+)[sbr]\.[A-Za-z0-9_\-]{{20,}}+)",
              command_start),
          "${keep}[REDACTED-SECRET]"},
+        // More makers' tokens by their published shapes: a payment service's live keys, a cloud's API key and
+        // access token, a model hub's, a data platform's, an issue tracker's, a shop platform's, a monitoring
+        // service's.
+        {R"((?<![A-Za-z0-9_\-])(?:[sr]k_live_[A-Za-z0-9]{16,}+|AIza[A-Za-z0-9_\-]{35}|ya29\.[A-Za-z0-9_\-]{20,}+|)"
+         R"(hf_[A-Za-z0-9]{34}|dapi[0-9a-f]{32}|ATATT[A-Za-z0-9_=\-]{40,}+|shp(?:at|ss|pa|ca)_[0-9a-fA-F]{32}|)"
+         R"(NRAK-[0-9A-Z]{27})(?![A-Za-z0-9_\-]))",
+         "[REDACTED-SECRET]"},
         // A webhook's token in its "/hooks/" path right after a host, the rest of the path when it has sixteen
         // characters or more with a digit and a letter.
         {R"((?<keep>(?<=://)[A-Za-z0-9.\-]++(?::[0-9]++)?+/hooks/)(?=[A-Za-z0-9_/\-]{16})(?=[A-Za-z0-9_/\-]*?[0-9]))"

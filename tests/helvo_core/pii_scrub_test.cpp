@@ -2076,6 +2076,28 @@ TEST(ScrubPii, VendorTokensByTheirShapesAndPlaces) {
          "AKIAIOSFODNN7EXAMPL\nXAKIAIOSFODNN7EXAMPLE\nSG.AbCd.WxYz\nglrt-short\nxglrt-AbCdEfGhIjKlMnOpQrSt\n"
          "dop_v1_1a2b\nhvs.short\nvault login -method=userpass username=ali\nvault login "
          "failed\nvs.AbCdEfGhIjKlMnOpQrStUvWx"},
+        {"more makers' tokens alone, in prose, after a setting's name",
+         "sk_live_51HxYzAbCdEfGhIjKlMnOpQrStUv\nrk_live_51HxYzAbCdEfGhIjKl\n"
+         "kimlik AIzaSyA1b2C3d4E5f6G7h8I9j0KlMnOpQrStUvW idi\n"
+         "Bearer ya29.a0AfB_byC1d2E3f4G5h6I7j8K9l0MnOpQrStUvWxYz\nhf_AbCdEfGhIjKlMnOpQrStUvWxYz01234567\n"
+         "dapi0123456789abcdef0123456789abcdef\n"
+         "ATATT3xFfGF0Ab3dEf6hIj9kLm2nOp5qRs8tUv1wXy4zAb7cDe0fGh3i=1A2B3C4D\n"
+         "X-Shopify: shpat_0123456789abcdef0123456789ABCDEF\n(shpss_0123456789abcdef0123456789abcdef)\n"
+         "NRAK-A1B2C3D4E5F6G7H8I9J0K1L2M3N",
+         "[REDACTED-SECRET]\n[REDACTED-SECRET]\nkimlik [REDACTED-SECRET] idi\nBearer "
+         "[REDACTED-SECRET]\n[REDACTED-SECRET]\n"
+         "[REDACTED-SECRET]\n[REDACTED-SECRET]\nX-Shopify: [REDACTED-SECRET]\n([REDACTED-SECRET])\n[REDACTED-SECRET]"},
+        {"their prefixes in words, too short or too long, glued to other words",
+         "sk_live_short\nsk_test_"
+         "mode\nAIzaSyA1b2C3d4E5f6G7h8I9j0KlMnOpQrStUv\n"
+         "ya29.short\nhf_model_card\ndapi0123456789abcdef0123456789abcde\ndapi0123456789abcdef0123456789abcdefa\n"
+         "ATATT3 short\nshpat_0123456789abcdef\nNRAK-A1B2C3\nxNRAK-A1B2C3D4E5F6G7H8I9J0K1L2M3N\n"
+         "NRAK-a1b2c3d4e5f6g7h8i9j0k1l2m3n",
+         "sk_live_short\nsk_test_"
+         "mode\nAIzaSyA1b2C3d4E5f6G7h8I9j0KlMnOpQrStUv\n"
+         "ya29.short\nhf_model_card\ndapi0123456789abcdef0123456789abcde\ndapi0123456789abcdef0123456789abcdefa\n"
+         "ATATT3 short\nshpat_0123456789abcdef\nNRAK-A1B2C3\nxNRAK-A1B2C3D4E5F6G7H8I9J0K1L2M3N\n"
+         "NRAK-a1b2c3d4e5f6g7h8i9j0k1l2m3n"},
         {"a webhook's token in its path on any host, an authorization code in a callback",
          "POST https://alarm.hastane.local/hooks/9QwErTyUiOpAsDfGhJkLzXcV\n"
          "https://chat.hastane.local:8065/hooks/6Gx7bQpL2mTz/aZ9yX8wV7uT6sR5qP4oN3mL2kJ1?x=1\n"

@@ -240,7 +240,9 @@
 //      [0-9a-f]{64}(?![A-Za-z0-9_]) (cloud_tokens); (?<![A-Za-z0-9_.-])hv[sbr]\.T{24,}+ (vault_tokens)
 //                                                                                  -> [REDACTED-SECRET]
 //      (?<keep>CMD vault[ \t]++login(?:[ \t]++-[^ \t\r\n]++)*+[ \t]++(?:token=)?+)[sbr]\.T{20,}+, CMD as for UP
-//      (vault_login_tokens); (?<keep>(?<=://)[A-Za-z0-9.-]++(?::[0-9]++)?+/hooks/)(?=[A-Za-z0-9_/-]{16})
+//      (vault_login_tokens); (?<!T)(?:[sr]k_live_[A-Za-z0-9]{16,}+|AIzaT{35}|ya29\.T{20,}+|hf_[A-Za-z0-9]{34}|
+//      dapi[0-9a-f]{32}|ATATT[A-Za-z0-9_=-]{40,}+|shp(?:at|ss|pa|ca)_[0-9a-fA-F]{32}|NRAK-[0-9A-Z]{27})(?!T)
+//      (published_shape_tokens) -> [REDACTED-SECRET]; (?<keep>(?<=://)[A-Za-z0-9.-]++(?::[0-9]++)?+/hooks/)(?=[A-Za-z0-9_/-]{16})
 //      (?=[A-Za-z0-9_/-]*?[0-9])(?=[A-Za-z0-9_/-]*?[A-Za-z])[A-Za-z0-9_/-]++ (hooks_path_tokens);
 //      (?<keep>[?&]code=)(?=C{16})(?=C*?[0-9])(?=C*?[A-Za-z])C++(?=[&# \t\r\n"'<>]|(?![\s\S])), C
 //      [A-Za-z0-9%/._~+!*$-] (query_authorization_codes); a symmetric JSON Web Key's "k",
@@ -7282,6 +7284,58 @@ bool vault_tokens(std::string_view text, std::string& out) {
                                       }),
                          out);
 }
+// VT6: more makers' tokens by their published shapes, after no [A-Za-z0-9_-] and none after: a payment service's
+// live keys "sk_live_" or "rk_live_" and sixteen or more of [A-Za-z0-9]; a cloud's API key "AIza" and thirty-five of
+// [A-Za-z0-9_-], its access token "ya29." and twenty or more of them; a model hub's "hf_" and thirty-four of
+// [A-Za-z0-9]; a data platform's "dapi" and thirty-two small hex digits; an issue tracker's "ATATT" and forty or more
+// of [A-Za-z0-9_=-]; a shop platform's "shpat_", "shpss_", "shppa_" or "shpca_" and thirty-two hex digits; a
+// monitoring service's "NRAK-" and twenty-seven of [0-9A-Z].
+struct PublishedTokenShape {
+    std::string_view prefix;
+    bool (*takes)(char);
+    std::size_t least;
+    std::size_t most;
+};
+constexpr std::size_t no_most = std::string_view::npos;
+bool is_small_hex(char c) { return is_ascii_digit(c) || (c >= 'a' && c <= 'f'); }
+bool is_hex_byte(char c) { return is_small_hex(c) || (c >= 'A' && c <= 'F'); }
+bool is_capital_or_digit(char c) { return is_ascii_digit(c) || (c >= 'A' && c <= 'Z'); }
+bool is_token_or_equals(char c) { return is_token_byte(c) || c == '='; }
+constexpr PublishedTokenShape published_token_shapes[] = {
+    {"sk_live_", is_alnum_byte, 16, no_most},
+    {"rk_live_", is_alnum_byte, 16, no_most},
+    {"AIza", is_token_byte, 35, 35},
+    {"ya29.", is_token_byte, 20, no_most},
+    {"hf_", is_alnum_byte, 34, 34},
+    {"dapi", is_small_hex, 32, 32},
+    {"ATATT", is_token_or_equals, 40, no_most},
+    {"shpat_", is_hex_byte, 32, 32},
+    {"shpss_", is_hex_byte, 32, 32},
+    {"shppa_", is_hex_byte, 32, 32},
+    {"shpca_", is_hex_byte, 32, 32},
+    {"NRAK-", is_capital_or_digit, 27, 27},
+};
+bool published_shape_tokens(std::string_view text, std::string& out) {
+    return masked_values(
+        text,
+        shaped_spans(text,
+                     [&](std::size_t at) {
+                         if (at > 0 && is_token_byte(text[at - 1])) return std::string_view::npos;
+                         for (const PublishedTokenShape& shape : published_token_shapes) {
+                             if (text[at] != shape.prefix[0] || !text.substr(at).starts_with(shape.prefix)) continue;
+                             const std::size_t from = at + shape.prefix.size();
+                             const std::size_t end = run_end(text, from, shape.takes);
+                             if (end - from < shape.least || (shape.most != no_most && end - from > shape.most) ||
+                                 (end < text.size() && is_token_byte(text[end]))) {
+                                 return std::string_view::npos;
+                             }
+                             return end;
+                         }
+                         return std::string_view::npos;
+                     }),
+        out);
+}
+
 bool vault_login_tokens(std::string_view text, std::string& out) {
     if (text.find("vault") == std::string_view::npos) return false;
     const auto non_blank = [](char c) { return !is_blank(c) && c != '\r' && c != '\n'; };
@@ -8812,6 +8866,7 @@ std::string scrub_pii(std::string_view text) {
                                                                               cloud_tokens,
                                                                               vault_tokens,
                                                                               vault_login_tokens,
+                                                                              published_shape_tokens,
                                                                               hooks_path_tokens,
                                                                               query_authorization_codes,
                                                                               symmetric_jwk_keys_after,
