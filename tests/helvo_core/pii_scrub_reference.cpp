@@ -1035,6 +1035,13 @@ std::vector<Rule> build_rules() {
          R"(hf_[A-Za-z0-9]{34}|dapi[0-9a-f]{32}|ATATT[A-Za-z0-9_=\-]{40,}+|shp(?:at|ss|pa|ca)_[0-9a-fA-F]{32}|)"
          R"(NRAK-[0-9A-Z]{27})(?![A-Za-z0-9_\-]))",
          "[REDACTED-SECRET]"},
+        // A value a CI runner is told to mask, a pipeline's variable set as a secret, a mail server's password file
+        // keeping a password in the clear.
+        {R"((?<keep>::add-mask::)[^\r\n]++)", "${keep}[REDACTED-SECRET]"},
+        {fmt::format(R"((?<keep>##vso\[task\.setvariable[^\]\r\n]*?;{}(?=[;\]])[^\]\r\n]*+\])[^\r\n]++)",
+                     ascii_caseless("issecret=true")),
+         "${keep}[REDACTED-SECRET]"},
+        {R"((?<keep>(?<![^ \t\r\n:])\{(?:PLAIN|CLEARTEXT)\})[^: \t\r\n]++)", "${keep}[REDACTED-SECRET]"},
         // A webhook's token in its "/hooks/" path right after a host, the rest of the path when it has sixteen
         // characters or more with a digit and a letter.
         {R"((?<keep>(?<=://)[A-Za-z0-9.\-]++(?::[0-9]++)?+/hooks/)(?=[A-Za-z0-9_/\-]{16})(?=[A-Za-z0-9_/\-]*?[0-9]))"

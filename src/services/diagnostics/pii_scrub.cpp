@@ -242,7 +242,10 @@
 //      (?<keep>CMD vault[ \t]++login(?:[ \t]++-[^ \t\r\n]++)*+[ \t]++(?:token=)?+)[sbr]\.T{20,}+, CMD as for UP
 //      (vault_login_tokens); (?<!T)(?:[sr]k_live_[A-Za-z0-9]{16,}+|AIzaT{35}|ya29\.T{20,}+|hf_[A-Za-z0-9]{34}|
 //      dapi[0-9a-f]{32}|ATATT[A-Za-z0-9_=-]{40,}+|shp(?:at|ss|pa|ca)_[0-9a-fA-F]{32}|NRAK-[0-9A-Z]{27})(?!T)
-//      (published_shape_tokens) -> [REDACTED-SECRET]; (?<keep>(?<=://)[A-Za-z0-9.-]++(?::[0-9]++)?+/hooks/)(?=[A-Za-z0-9_/-]{16})
+//      (published_shape_tokens) -> [REDACTED-SECRET]; (?<keep>::add-mask::)[^\r\n]++ (ci_mask_values);
+//      (?<keep>##vso\[task\.setvariable[^\]\r\n]*?;issecret=true(?=[;\]])[^\]\r\n]*+\])[^\r\n]++, "issecret=true"
+//      in either ASCII case (ci_secret_variables); (?<keep>(?<![^ \t\r\n:])\{(?:PLAIN|CLEARTEXT)\})[^: \t\r\n]++
+//      (plain_scheme_passwords) -> keep, [REDACTED-SECRET]; (?<keep>(?<=://)[A-Za-z0-9.-]++(?::[0-9]++)?+/hooks/)(?=[A-Za-z0-9_/-]{16})
 //      (?=[A-Za-z0-9_/-]*?[0-9])(?=[A-Za-z0-9_/-]*?[A-Za-z])[A-Za-z0-9_/-]++ (hooks_path_tokens);
 //      (?<keep>[?&]code=)(?=C{16})(?=C*?[0-9])(?=C*?[A-Za-z])C++(?=[&# \t\r\n"'<>]|(?![\s\S])), C
 //      [A-Za-z0-9%/._~+!*$-] (query_authorization_codes); a symmetric JSON Web Key's "k",
@@ -7336,6 +7339,67 @@ bool published_shape_tokens(std::string_view text, std::string& out) {
         out);
 }
 
+// CI1: a value a CI runner is told to mask, "::add-mask::" and the rest of the line.
+bool ci_mask_values(std::string_view text, std::string& out) {
+    constexpr std::string_view mark = "::add-mask::";
+    ValueSpans values;
+    for (std::size_t at = text.find(mark); at != std::string_view::npos; at = text.find(mark, at + 1)) {
+        const std::size_t from = at + mark.size();
+        const std::size_t end = line_end_from(text, from);
+        if (end == from) continue;
+        values.emplace_back(from, end);
+        at = end;
+    }
+    return masked_values(text, values, out);
+}
+
+// CI2: a pipeline's variable set as a secret, "##vso[task.setvariable", its properties up to "]" on the line with
+// ";issecret=true" among them (before ";" or "]", in either ASCII case), then the rest of the line.
+bool ci_secret_variables(std::string_view text, std::string& out) {
+    constexpr std::string_view mark = "##vso[task.setvariable";
+    constexpr std::string_view secret = ";issecret=true";
+    ValueSpans values;
+    for (std::size_t at = text.find(mark); at != std::string_view::npos; at = text.find(mark, at + 1)) {
+        const std::size_t line_end = line_end_from(text, at);
+        const std::size_t close = text.substr(0, line_end).find(']', at + mark.size());
+        if (close == std::string_view::npos) {
+            at = line_end;
+            continue;
+        }
+        bool is_secret = false;
+        for (std::size_t pos = at + mark.size(); pos + secret.size() <= close && !is_secret; ++pos) {
+            is_secret = equals_ascii_caseless_at(text, pos, secret) &&
+                        (text[pos + secret.size()] == ';' || text[pos + secret.size()] == ']');
+        }
+        if (is_secret && line_end > close + 1) {
+            values.emplace_back(close + 1, line_end);
+            at = line_end;
+        } else {
+            at = close;  // (a setting started inside this one's properties ends at the same "]")
+        }
+    }
+    return masked_values(text, values, out);
+}
+
+// CI3: a mail server's password file keeping a password in the clear: "{PLAIN}" or "{CLEARTEXT}" after a line's
+// start, a blank or ":", then the run of bytes up to ":", a blank or the line's end ("lab1:{PLAIN}x::::::").
+bool plain_scheme_passwords(std::string_view text, std::string& out) {
+    ValueSpans values;
+    for (std::size_t at = text.find('{'); at != std::string_view::npos; at = text.find('{', at + 1)) {
+        if (at > 0 && text[at - 1] != ':' && !is_blank(text[at - 1]) && !is_line_break(text[at - 1])) continue;
+        std::size_t from = std::string_view::npos;
+        for (std::string_view scheme : {"{PLAIN}", "{CLEARTEXT}"}) {
+            if (text.substr(at).starts_with(scheme)) from = at + scheme.size();
+        }
+        if (from == std::string_view::npos) continue;
+        const std::size_t end =
+            run_end(text, from, [](char c) { return c != ':' && !is_blank(c) && !is_line_break(c); });
+        if (end > from) values.emplace_back(from, end);
+        at = end - 1;
+    }
+    return masked_values(text, values, out);
+}
+
 bool vault_login_tokens(std::string_view text, std::string& out) {
     if (text.find("vault") == std::string_view::npos) return false;
     const auto non_blank = [](char c) { return !is_blank(c) && c != '\r' && c != '\n'; };
@@ -8867,6 +8931,9 @@ std::string scrub_pii(std::string_view text) {
                                                                               vault_tokens,
                                                                               vault_login_tokens,
                                                                               published_shape_tokens,
+                                                                              ci_mask_values,
+                                                                              ci_secret_variables,
+                                                                              plain_scheme_passwords,
                                                                               hooks_path_tokens,
                                                                               query_authorization_codes,
                                                                               symmetric_jwk_keys_after,
