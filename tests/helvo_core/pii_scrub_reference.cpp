@@ -1041,6 +1041,10 @@ std::vector<Rule> build_rules() {
         {fmt::format(R"((?<keep>##vso\[task\.setvariable[^\]\r\n]*?;{}(?=[;\]])[^\]\r\n]*+\])[^\r\n]++)",
                      ascii_caseless("issecret=true")),
          "${keep}[REDACTED-SECRET]"},
+        {defines + fmt::format(R"((?<keep>##vso\[task\.setvariable[ \t]++variable=(?:[A-Za-z0-9]*?[a-z0-9](?=[A-Z]))?)"
+                               R"({0}{1}?(?=[;\]])[^\]\r\n]*+\])[^\r\n]++)",
+                               key, tail),
+         "${keep}[REDACTED-SECRET]"},
         {R"((?<keep>(?<![^ \t\r\n:])\{(?:PLAIN|CLEARTEXT)\})[^: \t\r\n]++)", "${keep}[REDACTED-SECRET]"},
         // A webhook's token in its "/hooks/" path right after a host, the rest of the path when it has sixteen
         // characters or more with a digit and a letter.

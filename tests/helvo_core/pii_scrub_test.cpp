@@ -2063,20 +2063,26 @@ TEST(ScrubPii, CiMasksAndPasswordsKeptInTheClear) {
         {"masked values, secret variables, clear passwords",
          "::add-mask::Gh2024xmask\necho \"::add-mask::$TOKEN_VALUE x\"\n"
          "##vso[task.setvariable variable=dbpw;issecret=true]Ado2024x\n"
+         "##vso[task.setvariable variable=dbPassword;issecret=false]Ci_2907\n##vso[task.setvariable "
+         "variable=SIFRE]Ci_2908\n"
          "##vso[task.setvariable variable=k;isSecret=True;isOutput=true]Ado 2024x\nlab1:{PLAIN}Dove2024x::::::\n"
          "rapor:{CLEARTEXT}Dove_2024::::::userdb_quota_rule=*:storage=1G",
          "::add-mask::[REDACTED-SECRET]\necho \"::add-mask::[REDACTED-SECRET]\n"
          "##vso[task.setvariable variable=dbpw;issecret=true][REDACTED-SECRET]\n"
+         "##vso[task.setvariable variable=dbPassword;issecret=false][REDACTED-SECRET]\n"
+         "##vso[task.setvariable variable=SIFRE][REDACTED-SECRET]\n"
          "##vso[task.setvariable variable=k;isSecret=True;isOutput=true][REDACTED-SECRET]\n"
          "lab1:{PLAIN}[REDACTED-SECRET]::::::\nrapor:{CLEARTEXT}[REDACTED-SECRET]::::::userdb_quota_rule=*:storage=1G"},
         {"a variable not secret, a mark without a value, other schemes, a tag glued to a word",
          "##vso[task.setvariable variable=surum;issecret=false]1.4.2\n##vso[task.setvariable "
          "variable=a;issecrettrue]x1\n"
-         "##vso[task.setvariable variable=b]issecret=true\n::add-mask::\nlab1:{SHA512-CRYPT}$6$abc$def::::::\n"
+         "##vso[task.setvariable variable=b]issecret=true\n"
+         "::add-mask::\nlab1:{SHA512-CRYPT}$6$abc$def::::::\n"
          "json{PLAIN}x1\n{PLAIN}",
          "##vso[task.setvariable variable=surum;issecret=false]1.4.2\n##vso[task.setvariable "
          "variable=a;issecrettrue]x1\n"
-         "##vso[task.setvariable variable=b]issecret=true\n::add-mask::\nlab1:{SHA512-CRYPT}$6$abc$def::::::\n"
+         "##vso[task.setvariable variable=b]issecret=true\n"
+         "::add-mask::\nlab1:{SHA512-CRYPT}$6$abc$def::::::\n"
          "json{PLAIN}x1\n{PLAIN}"},
     };
     expect_scrubbed(cases);

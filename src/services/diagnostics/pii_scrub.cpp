@@ -244,7 +244,8 @@
 //      dapi[0-9a-f]{32}|ATATT[A-Za-z0-9_=-]{40,}+|shp(?:at|ss|pa|ca)_[0-9a-fA-F]{32}|NRAK-[0-9A-Z]{27})(?!T)
 //      (published_shape_tokens) -> [REDACTED-SECRET]; (?<keep>::add-mask::)[^\r\n]++ (ci_mask_values);
 //      (?<keep>##vso\[task\.setvariable[^\]\r\n]*?;issecret=true(?=[;\]])[^\]\r\n]*+\])[^\r\n]++, "issecret=true"
-//      in either ASCII case (ci_secret_variables); (?<keep>(?<![^ \t\r\n:])\{(?:PLAIN|CLEARTEXT)\})[^: \t\r\n]++
+//      in either ASCII case, or (?<keep>##vso\[task\.setvariable[ \t]++variable=CAMEL?NAME(?=[;\]])[^\]\r\n]*+\])
+//      [^\r\n]++, CAMEL and NAME as for S (ci_secret_variables); (?<keep>(?<![^ \t\r\n:])\{(?:PLAIN|CLEARTEXT)\})[^: \t\r\n]++
 //      (plain_scheme_passwords) -> keep, [REDACTED-SECRET]; (?<keep>(?<=://)[A-Za-z0-9.-]++(?::[0-9]++)?+/hooks/)(?=[A-Za-z0-9_/-]{16})
 //      (?=[A-Za-z0-9_/-]*?[0-9])(?=[A-Za-z0-9_/-]*?[A-Za-z])[A-Za-z0-9_/-]++ (hooks_path_tokens);
 //      (?<keep>[?&]code=)(?=C{16})(?=C*?[0-9])(?=C*?[A-Za-z])C++(?=[&# \t\r\n"'<>]|(?![\s\S])), C
@@ -7354,7 +7355,8 @@ bool ci_mask_values(std::string_view text, std::string& out) {
 }
 
 // CI2: a pipeline's variable set as a secret, "##vso[task.setvariable", its properties up to "]" on the line with
-// ";issecret=true" among them (before ";" or "]", in either ASCII case), then the rest of the line.
+// ";issecret=true" among them (before ";" or "]", in either ASCII case) or first, after blanks, "variable=" and a
+// name that is_camel_key_name up to ";" or "]", then the rest of the line.
 bool ci_secret_variables(std::string_view text, std::string& out) {
     constexpr std::string_view mark = "##vso[task.setvariable";
     constexpr std::string_view secret = ";issecret=true";
@@ -7366,7 +7368,12 @@ bool ci_secret_variables(std::string_view text, std::string& out) {
             at = line_end;
             continue;
         }
-        bool is_secret = false;
+        // (a variable named with a key word is a secret set without the flag: "variable=dbPassword")
+        const std::size_t blanks = blanks_end(text, at + mark.size());
+        const std::size_t name = blanks + 9;
+        const std::size_t name_end = name <= close ? text.find_first_of(";]", name) : std::string_view::npos;
+        bool is_secret = blanks > at + mark.size() && name_end != std::string_view::npos &&
+                         text.substr(blanks, 9) == "variable=" && is_camel_key_name(text, name, name_end);
         for (std::size_t pos = at + mark.size(); pos + secret.size() <= close && !is_secret; ++pos) {
             is_secret = equals_ascii_caseless_at(text, pos, secret) &&
                         (text[pos + secret.size()] == ';' || text[pos + secret.size()] == ']');
