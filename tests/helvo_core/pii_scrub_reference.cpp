@@ -1282,6 +1282,24 @@ std::vector<Rule> build_rules() {
              R"((?<keep>{0}vault[ \t]++login(?:[ \t]++-[^ \t\r\n]++)*+[ \t]++(?:token=)?+)[sbr]\.[A-Za-z0-9_\-]{{20,}}+)",
              command_start),
          "${keep}[REDACTED-SECRET]"},
+        // More makers' tokens by their published shapes: a payment service's live keys, a cloud's API key and
+        // access token, a model hub's, a data platform's, an issue tracker's, a shop platform's, a monitoring
+        // service's.
+        {R"((?<![A-Za-z0-9_\-])(?:[sr]k_live_[A-Za-z0-9]{16,}+|AIza[A-Za-z0-9_\-]{35}|ya29\.[A-Za-z0-9_\-]{20,}+|)"
+         R"(hf_[A-Za-z0-9]{34}|dapi[0-9a-f]{32}|ATATT[A-Za-z0-9_=\-]{40,}+|shp(?:at|ss|pa|ca)_[0-9a-fA-F]{32}|)"
+         R"(NRAK-[0-9A-Z]{27})(?![A-Za-z0-9_\-]))",
+         "[REDACTED-SECRET]"},
+        // A value a CI runner is told to mask, a pipeline's variable set as a secret, a mail server's password file
+        // keeping a password in the clear.
+        {R"((?<keep>::add-mask::)[^\r\n]++)", "${keep}[REDACTED-SECRET]"},
+        {fmt::format(R"((?<keep>##vso\[task\.setvariable[^\]\r\n]*?;{}(?=[;\]])[^\]\r\n]*+\])[^\r\n]++)",
+                     ascii_caseless("issecret=true")),
+         "${keep}[REDACTED-SECRET]"},
+        {defines + fmt::format(R"((?<keep>##vso\[task\.setvariable[ \t]++variable=(?:[A-Za-z0-9]*?[a-z0-9](?=[A-Z]))?)"
+                               R"({0}{1}?(?=[;\]])[^\]\r\n]*+\])[^\r\n]++)",
+                               key, tail),
+         "${keep}[REDACTED-SECRET]"},
+        {R"((?<keep>(?<![^ \t\r\n:])\{(?:PLAIN|CLEARTEXT)\})[^: \t\r\n]++)", "${keep}[REDACTED-SECRET]"},
         // A webhook's token in its "/hooks/" path right after a host, the rest of the path when it has sixteen
         // characters or more with a digit and a letter.
         {R"((?<keep>(?<=://)[A-Za-z0-9.\-]++(?::[0-9]++)?+/hooks/)(?=[A-Za-z0-9_/\-]{16})(?=[A-Za-z0-9_/\-]*?[0-9]))"
@@ -1388,6 +1406,17 @@ std::vector<Rule> build_rules() {
         {defines + fmt::format(R"((?<keep>(?<!%w)(?!(?:{0}|(?&key){1}?)(?!%w))(?:{2})(?!%w)[ \t]*+[:=][ \t]*+){3})"
                                R"((?![0-9]++\p{{Ll}}++(?![^\s"',;}}\\]))(?![A-Za-z_çğıöşüÇĞİÖŞÜ]++=)[^\s"',;}}\\]++)",
                                words_near_key_words(), tail, setting_only_key_names(), password_shape()),
+         "${keep}[REDACTED-SECRET]"},
+        // The same after a name in another script or with letters beyond the Turkish alphabet, in either case where
+        // the script has one ("пароль", "κωδικός", "jelszó", "şifrə", "kata sandi", "密码"), a Dutch word, a mistyping
+        // no single edit of a key word reaches.
+        {fmt::format(R"((?<keep>(?<!%w)(?:{0})(?!%w)[ \t]*+[:=][ \t]*+){1})"
+                     R"((?![0-9]++\p{{Ll}}++(?![^\s"',;}}\\]))(?![A-Za-z_çğıöşüÇĞİÖŞÜ]++=)[^\s"',;}}\\]++)",
+                     alternatives({"[pP][aA][rR][oO][oO][lL]", "[tT][oO][cC][kK][eE][nN]", "[пП][аА][рР][оО][лЛ][ьЬ]",
+                                   "[κΚ][ωΩ][δΔ][ιΙ][κΚ][όΌοΟ][σςΣ]", "[jJ][eE][lL][sS][zZ][óÓ]",
+                                   "[şŞ][iIİ][fF][rR][əƏ]", "[kK][aA][tT][aA][ \\t]++[sS][aA][nN][dD][iIİ]",
+                                   "كلمة[ \\t]++المرور", "رمز[ \\t]++عبور", "密码", "パスワード", "비밀번호"}),
+                     password_shape()),
          "${keep}[REDACTED-SECRET]"},
         // The password of an Oracle "thin" address: thin:user/password@host.
         {R"((?<keep>(?<![A-Za-z0-9_])[tT][hH][iI][nN]:[^ \t\r\n\f\x0b/@"':]++/)[^ \t\r\n\f\x0b/@"']++(?=@))",

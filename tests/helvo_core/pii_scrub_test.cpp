@@ -1163,6 +1163,20 @@ TEST(ScrubPii, MistypedAndForeignKeyWordsAsASettingsName) {
          "Passwort: [REDACTED-SECRET]\nPaswort=[REDACTED-SECRET]\ncontraseña: [REDACTED-SECRET]\n"
          "mot de passe: [REDACTED-SECRET]\nMOT_DE_PASSE=[REDACTED-SECRET]\nhasło=[REDACTED-SECRET]\n"
          "senha: [REDACTED-SECRET]\npsw=[REDACTED-SECRET]\npwsd=[REDACTED-SECRET]\npasw: [REDACTED-SECRET]"},
+        {"a word in another script or with letters beyond the Turkish alphabet, a name of two words",
+         "пароль: Zima2024\nПАРОЛЬ=Zima2024\nκωδικός: Athina24x\nΚΩΔΙΚΟΣ: Athina24x\nJELSZÓ: Nyar2024x\n"
+         "şifrə: Baki2024x\nkata  sandi: Jakarta24x\nكلمة المرور: Ab2024xq\nرمز عبور: Tehran24x\n密码: Beijing2024\n"
+         "パスワード=Tokyo2024\n비밀번호: Seoul2024\nparool: Xk29abB\ntocken: Xk29abX",
+         "пароль: [REDACTED-SECRET]\nПАРОЛЬ=[REDACTED-SECRET]\nκωδικός: [REDACTED-SECRET]\nΚΩΔΙΚΟΣ: [REDACTED-SECRET]\n"
+         "JELSZÓ: [REDACTED-SECRET]\nşifrə: [REDACTED-SECRET]\nkata  sandi: [REDACTED-SECRET]\n"
+         "كلمة المرور: [REDACTED-SECRET]\nرمز عبور: [REDACTED-SECRET]\n密码: [REDACTED-SECRET]\n"
+         "パスワード=[REDACTED-SECRET]\n비밀번호: [REDACTED-SECRET]\nparool: [REDACTED-SECRET]\ntocken: "
+         "[REDACTED-SECRET]"},
+        {"such a word glued to others, without a separator, before no password",
+         "новыйпароль: Zima2024\nпароль Zima2024\nпароль: изменён\nsandi: Jakarta24x\n用户密码: Beijing2024\n"
+         "パスワード: 8文字以上\nparla: Xk29abV",
+         "новыйпароль: Zima2024\nпароль Zima2024\nпароль: изменён\nsandi: Jakarta24x\n用户密码: Beijing2024\n"
+         "パスワード: 8文字以上\nparla: Xk29abV"},
         {"a real word near a key word, a five-letter key's letter dropped or changed, no separator, no password",
          "Passport: U12345678x\nSerif: Arial2x\npassed: ab12cdxx\nparole: Abc1234x\ntokens: Abc1234x\n"
          "taken: Abc1234x\nsire: Abc1234x\ntokne Abc1234x\npasswrod Typo_702x\nPasswort: kurz\nparloa: 1000mg\n"
@@ -2139,6 +2153,38 @@ TEST(ScrubPii, UserAndPasswordPairsWhereSomethingMarksThem) {
     expect_scrubbed(cases);
 }
 
+// A value a CI runner is told to mask or a pipeline sets as a secret goes to the end of its line; a mail server's
+// password file keeps a password in the clear after its scheme's tag.
+TEST(ScrubPii, CiMasksAndPasswordsKeptInTheClear) {
+    const ScrubCase cases[] = {
+        {"masked values, secret variables, clear passwords",
+         "::add-mask::Gh2024xmask\necho \"::add-mask::$TOKEN_VALUE x\"\n"
+         "##vso[task.setvariable variable=dbpw;issecret=true]Ado2024x\n"
+         "##vso[task.setvariable variable=dbPassword;issecret=false]Ci_2907\n##vso[task.setvariable "
+         "variable=SIFRE]Ci_2908\n"
+         "##vso[task.setvariable variable=k;isSecret=True;isOutput=true]Ado 2024x\nlab1:{PLAIN}Dove2024x::::::\n"
+         "rapor:{CLEARTEXT}Dove_2024::::::userdb_quota_rule=*:storage=1G",
+         "::add-mask::[REDACTED-SECRET]\necho \"::add-mask::[REDACTED-SECRET]\n"
+         "##vso[task.setvariable variable=dbpw;issecret=true][REDACTED-SECRET]\n"
+         "##vso[task.setvariable variable=dbPassword;issecret=false][REDACTED-SECRET]\n"
+         "##vso[task.setvariable variable=SIFRE][REDACTED-SECRET]\n"
+         "##vso[task.setvariable variable=k;isSecret=True;isOutput=true][REDACTED-SECRET]\n"
+         "lab1:{PLAIN}[REDACTED-SECRET]::::::\nrapor:{CLEARTEXT}[REDACTED-SECRET]::::::userdb_quota_rule=*:storage=1G"},
+        {"a variable not secret, a mark without a value, other schemes, a tag glued to a word",
+         "##vso[task.setvariable variable=surum;issecret=false]1.4.2\n##vso[task.setvariable "
+         "variable=a;issecrettrue]x1\n"
+         "##vso[task.setvariable variable=b]issecret=true\n"
+         "::add-mask::\nlab1:{SHA512-CRYPT}$6$abc$def::::::\n"
+         "json{PLAIN}x1\n{PLAIN}",
+         "##vso[task.setvariable variable=surum;issecret=false]1.4.2\n##vso[task.setvariable "
+         "variable=a;issecrettrue]x1\n"
+         "##vso[task.setvariable variable=b]issecret=true\n"
+         "::add-mask::\nlab1:{SHA512-CRYPT}$6$abc$def::::::\n"
+         "json{PLAIN}x1\n{PLAIN}"},
+    };
+    expect_scrubbed(cases);
+}
+
 // Tokens whose makers publish their shape go by that shape alone, on a line of their own or in prose; a webhook's
 // token by its place in the path, an authorization code by its place in a query, a symmetric key by its object.
 TEST(ScrubPii, VendorTokensByTheirShapesAndPlaces) {
@@ -2159,6 +2205,28 @@ TEST(ScrubPii, VendorTokensByTheirShapesAndPlaces) {
          "AKIAIOSFODNN7EXAMPL\nXAKIAIOSFODNN7EXAMPLE\nSG.AbCd.WxYz\nglrt-short\nxglrt-AbCdEfGhIjKlMnOpQrSt\n"
          "dop_v1_1a2b\nhvs.short\nvault login -method=userpass username=ali\nvault login "
          "failed\nvs.AbCdEfGhIjKlMnOpQrStUvWx"},
+        {"more makers' tokens alone, in prose, after a setting's name",
+         "sk_live_51HxYzAbCdEfGhIjKlMnOpQrStUv\nrk_live_51HxYzAbCdEfGhIjKl\n"
+         "kimlik AIzaSyA1b2C3d4E5f6G7h8I9j0KlMnOpQrStUvW idi\n"
+         "Bearer ya29.a0AfB_byC1d2E3f4G5h6I7j8K9l0MnOpQrStUvWxYz\nhf_AbCdEfGhIjKlMnOpQrStUvWxYz01234567\n"
+         "dapi0123456789abcdef0123456789abcdef\n"
+         "ATATT3xFfGF0Ab3dEf6hIj9kLm2nOp5qRs8tUv1wXy4zAb7cDe0fGh3i=1A2B3C4D\n"
+         "X-Shopify: shpat_0123456789abcdef0123456789ABCDEF\n(shpss_0123456789abcdef0123456789abcdef)\n"
+         "NRAK-A1B2C3D4E5F6G7H8I9J0K1L2M3N",
+         "[REDACTED-SECRET]\n[REDACTED-SECRET]\nkimlik [REDACTED-SECRET] idi\nBearer "
+         "[REDACTED-SECRET]\n[REDACTED-SECRET]\n"
+         "[REDACTED-SECRET]\n[REDACTED-SECRET]\nX-Shopify: [REDACTED-SECRET]\n([REDACTED-SECRET])\n[REDACTED-SECRET]"},
+        {"their prefixes in words, too short or too long, glued to other words",
+         "sk_live_short\nsk_test_"
+         "mode\nAIzaSyA1b2C3d4E5f6G7h8I9j0KlMnOpQrStUv\n"
+         "ya29.short\nhf_model_card\ndapi0123456789abcdef0123456789abcde\ndapi0123456789abcdef0123456789abcdefa\n"
+         "ATATT3 short\nshpat_0123456789abcdef\nNRAK-A1B2C3\nxNRAK-A1B2C3D4E5F6G7H8I9J0K1L2M3N\n"
+         "NRAK-a1b2c3d4e5f6g7h8i9j0k1l2m3n",
+         "sk_live_short\nsk_test_"
+         "mode\nAIzaSyA1b2C3d4E5f6G7h8I9j0KlMnOpQrStUv\n"
+         "ya29.short\nhf_model_card\ndapi0123456789abcdef0123456789abcde\ndapi0123456789abcdef0123456789abcdefa\n"
+         "ATATT3 short\nshpat_0123456789abcdef\nNRAK-A1B2C3\nxNRAK-A1B2C3D4E5F6G7H8I9J0K1L2M3N\n"
+         "NRAK-a1b2c3d4e5f6g7h8i9j0k1l2m3n"},
         {"a webhook's token in its path on any host, an authorization code in a callback",
          "POST https://alarm.hastane.local/hooks/9QwErTyUiOpAsDfGhJkLzXcV\n"
          "https://chat.hastane.local:8065/hooks/6Gx7bQpL2mTz/aZ9yX8wV7uT6sR5qP4oN3mL2kJ1?x=1\n"

@@ -250,7 +250,13 @@
 //      [0-9a-f]{64}(?![A-Za-z0-9_]) (cloud_tokens); (?<![A-Za-z0-9_.-])hv[sbr]\.T{24,}+ (vault_tokens)
 //                                                                                  -> [REDACTED-SECRET]
 //      (?<keep>CMD vault[ \t]++login(?:[ \t]++-[^ \t\r\n]++)*+[ \t]++(?:token=)?+)[sbr]\.T{20,}+, CMD as for UP
-//      (vault_login_tokens); (?<keep>(?<=://)[A-Za-z0-9.-]++(?::[0-9]++)?+/hooks/)(?=[A-Za-z0-9_/-]{16})
+//      (vault_login_tokens); (?<!T)(?:[sr]k_live_[A-Za-z0-9]{16,}+|AIzaT{35}|ya29\.T{20,}+|hf_[A-Za-z0-9]{34}|
+//      dapi[0-9a-f]{32}|ATATT[A-Za-z0-9_=-]{40,}+|shp(?:at|ss|pa|ca)_[0-9a-fA-F]{32}|NRAK-[0-9A-Z]{27})(?!T)
+//      (published_shape_tokens) -> [REDACTED-SECRET]; (?<keep>::add-mask::)[^\r\n]++ (ci_mask_values);
+//      (?<keep>##vso\[task\.setvariable[^\]\r\n]*?;issecret=true(?=[;\]])[^\]\r\n]*+\])[^\r\n]++, "issecret=true"
+//      in either ASCII case, or (?<keep>##vso\[task\.setvariable[ \t]++variable=CAMEL?NAME(?=[;\]])[^\]\r\n]*+\])
+//      [^\r\n]++, CAMEL and NAME as for S (ci_secret_variables); (?<keep>(?<![^ \t\r\n:])\{(?:PLAIN|CLEARTEXT)\})[^: \t\r\n]++
+//      (plain_scheme_passwords) -> keep, [REDACTED-SECRET]; (?<keep>(?<=://)[A-Za-z0-9.-]++(?::[0-9]++)?+/hooks/)(?=[A-Za-z0-9_/-]{16})
 //      (?=[A-Za-z0-9_/-]*?[0-9])(?=[A-Za-z0-9_/-]*?[A-Za-z])[A-Za-z0-9_/-]++ (hooks_path_tokens);
 //      (?<keep>[?&]code=)(?=C{16})(?=C*?[0-9])(?=C*?[A-Za-z])C++(?=[&# \t\r\n"'<>]|(?![\s\S])), C
 //      [A-Za-z0-9%/._~+!*$-] (query_authorization_codes); a symmetric JSON Web Key's "k",
@@ -281,7 +287,8 @@
 //      quantity nor setting as for PF, MISTYPED one of pasword passowrd pword passwrd pssword sifrr sfre sifr, the
 //      words folded as key words are ("parol" is a drug's name before blanks: "Parol 500mg"); and a name that is a
 //      key word only as a setting's name, blanks or none, [:=] and blanks or none, then W as above: another
-//      language's word or a shortened one (setting_only_key_words, "mot de passe" also with blanks), or a word of
+//      language's word or a shortened one (setting_only_key_words, "mot de passe" also with blanks; in other scripts
+//      or with letters beyond the Turkish alphabet more_setting_only_key_names: "пароль", "kata sandi"), or a word of
 //      measured_key_words mistyped once (misspelt_key_word: two letters swapped or those after the first reordered,
 //      a letter doubled, in six letters or more one dropped, added or changed: "passwrod", "şifrre", "paralo",
 //      "passord"), none of words_near_key_words (real words: "passport", "serif") nor a key word and its tail
@@ -7738,6 +7745,125 @@ bool vault_tokens(std::string_view text, std::string& out) {
                                       }),
                          out);
 }
+// VT6: more makers' tokens by their published shapes, after no [A-Za-z0-9_-] and none after: a payment service's
+// live keys "sk_live_" or "rk_live_" and sixteen or more of [A-Za-z0-9]; a cloud's API key "AIza" and thirty-five of
+// [A-Za-z0-9_-], its access token "ya29." and twenty or more of them; a model hub's "hf_" and thirty-four of
+// [A-Za-z0-9]; a data platform's "dapi" and thirty-two small hex digits; an issue tracker's "ATATT" and forty or more
+// of [A-Za-z0-9_=-]; a shop platform's "shpat_", "shpss_", "shppa_" or "shpca_" and thirty-two hex digits; a
+// monitoring service's "NRAK-" and twenty-seven of [0-9A-Z].
+struct PublishedTokenShape {
+    std::string_view prefix;
+    bool (*takes)(char);
+    std::size_t least;
+    std::size_t most;
+};
+constexpr std::size_t no_most = std::string_view::npos;
+bool is_small_hex(char c) { return is_ascii_digit(c) || (c >= 'a' && c <= 'f'); }
+bool is_hex_byte(char c) { return is_small_hex(c) || (c >= 'A' && c <= 'F'); }
+bool is_capital_or_digit(char c) { return is_ascii_digit(c) || (c >= 'A' && c <= 'Z'); }
+bool is_token_or_equals(char c) { return is_token_byte(c) || c == '='; }
+constexpr PublishedTokenShape published_token_shapes[] = {
+    {"sk_live_", is_alnum_byte, 16, no_most},
+    {"rk_live_", is_alnum_byte, 16, no_most},
+    {"AIza", is_token_byte, 35, 35},
+    {"ya29.", is_token_byte, 20, no_most},
+    {"hf_", is_alnum_byte, 34, 34},
+    {"dapi", is_small_hex, 32, 32},
+    {"ATATT", is_token_or_equals, 40, no_most},
+    {"shpat_", is_hex_byte, 32, 32},
+    {"shpss_", is_hex_byte, 32, 32},
+    {"shppa_", is_hex_byte, 32, 32},
+    {"shpca_", is_hex_byte, 32, 32},
+    {"NRAK-", is_capital_or_digit, 27, 27},
+};
+bool published_shape_tokens(std::string_view text, std::string& out) {
+    return masked_values(
+        text,
+        shaped_spans(text,
+                     [&](std::size_t at) {
+                         if (at > 0 && is_token_byte(text[at - 1])) return std::string_view::npos;
+                         for (const PublishedTokenShape& shape : published_token_shapes) {
+                             if (text[at] != shape.prefix[0] || !text.substr(at).starts_with(shape.prefix)) continue;
+                             const std::size_t from = at + shape.prefix.size();
+                             const std::size_t end = run_end(text, from, shape.takes);
+                             if (end - from < shape.least || (shape.most != no_most && end - from > shape.most) ||
+                                 (end < text.size() && is_token_byte(text[end]))) {
+                                 return std::string_view::npos;
+                             }
+                             return end;
+                         }
+                         return std::string_view::npos;
+                     }),
+        out);
+}
+
+// CI1: a value a CI runner is told to mask, "::add-mask::" and the rest of the line.
+bool ci_mask_values(std::string_view text, std::string& out) {
+    constexpr std::string_view mark = "::add-mask::";
+    ValueSpans values;
+    for (std::size_t at = text.find(mark); at != std::string_view::npos; at = text.find(mark, at + 1)) {
+        const std::size_t from = at + mark.size();
+        const std::size_t end = line_end_from(text, from);
+        if (end == from) continue;
+        values.emplace_back(from, end);
+        at = end;
+    }
+    return masked_values(text, values, out);
+}
+
+// CI2: a pipeline's variable set as a secret, "##vso[task.setvariable", its properties up to "]" on the line with
+// ";issecret=true" among them (before ";" or "]", in either ASCII case) or first, after blanks, "variable=" and a
+// name that is_camel_key_name up to ";" or "]", then the rest of the line.
+bool ci_secret_variables(std::string_view text, std::string& out) {
+    constexpr std::string_view mark = "##vso[task.setvariable";
+    constexpr std::string_view secret = ";issecret=true";
+    ValueSpans values;
+    for (std::size_t at = text.find(mark); at != std::string_view::npos; at = text.find(mark, at + 1)) {
+        const std::size_t line_end = line_end_from(text, at);
+        const std::size_t close = text.substr(0, line_end).find(']', at + mark.size());
+        if (close == std::string_view::npos) {
+            at = line_end;
+            continue;
+        }
+        // (a variable named with a key word is a secret set without the flag: "variable=dbPassword")
+        const std::size_t blanks = blanks_end(text, at + mark.size());
+        const std::size_t name = blanks + 9;
+        const std::size_t name_end = name <= close ? text.find_first_of(";]", name) : std::string_view::npos;
+        bool is_secret = blanks > at + mark.size() && name_end != std::string_view::npos &&
+                         text.substr(blanks, 9) == "variable=" && is_camel_key_name(text, name, name_end);
+        for (std::size_t pos = at + mark.size(); pos + secret.size() <= close && !is_secret; ++pos) {
+            is_secret = equals_ascii_caseless_at(text, pos, secret) &&
+                        (text[pos + secret.size()] == ';' || text[pos + secret.size()] == ']');
+        }
+        if (is_secret && line_end > close + 1) {
+            values.emplace_back(close + 1, line_end);
+            at = line_end;
+        } else {
+            at = close;  // (a setting started inside this one's properties ends at the same "]")
+        }
+    }
+    return masked_values(text, values, out);
+}
+
+// CI3: a mail server's password file keeping a password in the clear: "{PLAIN}" or "{CLEARTEXT}" after a line's
+// start, a blank or ":", then the run of bytes up to ":", a blank or the line's end ("lab1:{PLAIN}x::::::").
+bool plain_scheme_passwords(std::string_view text, std::string& out) {
+    ValueSpans values;
+    for (std::size_t at = text.find('{'); at != std::string_view::npos; at = text.find('{', at + 1)) {
+        if (at > 0 && text[at - 1] != ':' && !is_blank(text[at - 1]) && !is_line_break(text[at - 1])) continue;
+        std::size_t from = std::string_view::npos;
+        for (std::string_view scheme : {"{PLAIN}", "{CLEARTEXT}"}) {
+            if (text.substr(at).starts_with(scheme)) from = at + scheme.size();
+        }
+        if (from == std::string_view::npos) continue;
+        const std::size_t end =
+            run_end(text, from, [](char c) { return c != ':' && !is_blank(c) && !is_line_break(c); });
+        if (end > from) values.emplace_back(from, end);
+        at = end - 1;
+    }
+    return masked_values(text, values, out);
+}
+
 bool vault_login_tokens(std::string_view text, std::string& out) {
     if (text.find("vault") == std::string_view::npos) return false;
     const auto non_blank = [](char c) { return !is_blank(c) && c != '\r' && c != '\n'; };
@@ -8573,6 +8699,62 @@ constexpr std::string_view setting_only_key_words[] = {"passwort",   "kennwort",
                                                        "jelszo",     "salasana", "lozinka",    "mot_de_passe", "psw",
                                                        "pswd",       "pasw",     "pwsd",       "passw"};
 
+// More such names, compared letter by letter lowered (see lowered_name_letter), no letter taken for another: words
+// in other scripts or with letters beyond the Turkish alphabet, a name of two words (a blank stands for the blanks
+// between them), and a Dutch word and a mistyping no single edit of a key word reaches.
+constexpr std::u32string_view more_setting_only_key_names[] = {
+    U"parool",  // Dutch
+    U"tocken",
+    U"\u043f\u0430\u0440\u043e\u043b\u044c",                           // Russian
+    U"\u03ba\u03c9\u03b4\u03b9\u03ba\u03cc\u03c3",                     // Greek
+    U"\u03ba\u03c9\u03b4\u03b9\u03ba\u03bf\u03c3",                     // (written without its accent)
+    U"jelsz\u00f3",                                                    // Hungarian
+    U"\u015fifr\u0259",                                                // Azerbaijani
+    U"kata sandi",                                                     // Indonesian
+    U"\u0643\u0644\u0645\u0629 \u0627\u0644\u0645\u0631\u0648\u0631",  // Arabic
+    U"\u0631\u0645\u0632 \u0639\u0628\u0648\u0631",                    // Persian
+    U"\u5bc6\u7801",                                                   // Chinese
+    U"\u30d1\u30b9\u30ef\u30fc\u30c9",                                 // Japanese
+    U"\ube44\ubc00\ubc88\ud638",                                       // Korean
+};
+
+// A letter of a name as more_setting_only_key_names holds it: the capitals of ASCII, of Russian and Greek
+// and of the few other letters there as their small letters, a Greek word's final sigma as the other.
+char32_t lowered_name_letter(char32_t cp) {
+    if ((cp >= U'A' && cp <= U'Z') || (cp >= 0x410 && cp <= 0x42F) || (cp >= 0x391 && cp <= 0x3A9)) return cp + 0x20;
+    switch (cp) {
+        case 0x3C2: return 0x3C3;  // ς
+        case 0x38C: return 0x3CC;  // Ό
+        case 0xD3: return 0xF3;    // Ó
+        case 0x15E: return 0x15F;  // Ş
+        case 0x18F: return 0x259;  // Ə
+        case 0x130: return U'i';   // İ
+        default: return cp;
+    }
+}
+
+// The start of a name of more_setting_only_key_names that ends at `end` after no word character, else npos.
+std::size_t more_setting_only_name_start(std::string_view text, std::size_t end) {
+    for (std::u32string_view name : more_setting_only_key_names) {
+        std::size_t pos = end;
+        std::size_t left = name.size();
+        while (left > 0 && pos > 0) {
+            if (name[left - 1] == U' ') {
+                const std::size_t from = pos;
+                while (pos > 0 && is_blank(text[pos - 1])) --pos;
+                if (pos == from) break;
+            } else {
+                const std::size_t before = char_start_before(text, pos);
+                if (lowered_name_letter(decode_at(text, before).cp) != name[left - 1]) break;
+                pos = before;
+            }
+            --left;
+        }
+        if (left == 0 && (pos == 0 || !is_word(decode_at(text, char_start_before(text, pos)).cp))) return pos;
+    }
+    return std::string_view::npos;
+}
+
 // Real words (English and Turkish, as their dictionaries give them) that misspelt_key_word would take for a key word:
 // they name no secret ("Passport: U12345678", "Serif: Arial2").
 constexpr std::string_view words_near_key_words[] = {"parol",  "parole", "passed", "passport", "payola", "secrete",
@@ -8634,6 +8816,8 @@ std::size_t setting_only_key_name_start(std::string_view text, std::size_t end, 
         if (!is_word(decode_at(text, before).cp)) break;
         start = before;
     }
+    if (const std::size_t beyond = more_setting_only_name_start(text, end); beyond != std::string_view::npos)
+        return beyond;
     if (start == end || end - start > longest) return std::string_view::npos;
     folded.clear();
     for (std::size_t pos = start; pos < end;) {
@@ -9330,6 +9514,10 @@ std::string scrub_pii(std::string_view text) {
                                                                               cloud_tokens,
                                                                               vault_tokens,
                                                                               vault_login_tokens,
+                                                                              published_shape_tokens,
+                                                                              ci_mask_values,
+                                                                              ci_secret_variables,
+                                                                              plain_scheme_passwords,
                                                                               hooks_path_tokens,
                                                                               query_authorization_codes,
                                                                               symmetric_jwk_keys_after,
