@@ -362,6 +362,8 @@ describe('export', () => {
     // (the export's code loads when its dialog is first opened)
     const exportNow = await screen.findByRole('button', { name: 'Konum seç ve aktar' }, { timeout: 10_000 });
     await act(async () => fireEvent.click(exportNow));
+    // (the dialog asks for a place once the export's work is ready: wait for the ask, so none arrives in the next test)
+    await waitFor(() => expect(host.callsOf('host:dialog.save')).toHaveLength(1), { timeout: 10_000 });
     expect(host.callsOf('host:dialog.save')[0]).toMatchObject({
       defaultPath: `${MOCK_DOWNLOADS_DIR}/rapor-dahiliye-vizit-2026-03-12-anonim.html`,
     });
@@ -375,6 +377,7 @@ describe('export', () => {
     fireEvent.click(button('⤓ Dışa aktar'));
     fireEvent.click(await screen.findByRole('checkbox', { name: /Anonimleştir/ }, { timeout: 10_000 }));
     await act(async () => fireEvent.click(button('Konum seç ve aktar')));
+    await waitFor(() => expect(host.callsOf('host:dialog.save')).toHaveLength(1), { timeout: 10_000 });
     expect(host.callsOf('host:dialog.save')[0].defaultPath).toBe(`${MOCK_DOWNLOADS_DIR}/rapor-run-2026-03-12.html`);
   });
 });
