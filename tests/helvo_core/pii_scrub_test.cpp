@@ -1234,11 +1234,13 @@ std::string folded_word(std::string word) {
 // when written as a setting's name before a password. Left out: the key words' own forms among them, and "parol",
 // read as "parola" mistyped before ":" or "=" (the drug of that name is written before a dose, no password).
 TEST(ScrubPii, RealWordsNearAKeyWordAreNoKeyWords) {
+    // (scripts/setup installs them with libhunspell-dev, without which the program does not build: absent, they are
+    // a broken setup, not a machine this test may pass over)
     const std::filesystem::path dictionaries = "/usr/share/hunspell";
-    if (std::system("hunspell -v >/dev/null 2>&1") != 0 || !std::filesystem::exists(dictionaries / "en_US.dic") ||
-        !std::filesystem::exists(dictionaries / "tr_TR.dic")) {
-        GTEST_SKIP() << "hunspell and its English and Turkish dictionaries (hunspell-en-us, hunspell-tr) are absent";
-    }
+    ASSERT_EQ(std::system("hunspell -v >/dev/null 2>&1"), 0) << "Debian's hunspell is absent: run scripts/setup";
+    ASSERT_TRUE(std::filesystem::exists(dictionaries / "en_US.dic") &&
+                std::filesystem::exists(dictionaries / "tr_TR.dic"))
+        << "the English and Turkish dictionaries (hunspell-en-us, hunspell-tr) are absent: run scripts/setup";
     std::set<std::string> candidates;
     for (const std::string key : {"password", "passwd", "sifre", "parola", "secret", "token", "passwort", "kennwort"}) {
         candidates.merge(edits_of(key));
