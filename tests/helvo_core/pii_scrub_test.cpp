@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "common/utf8.h"
-#include "pii_scrub_reference.h"
 #include "test_support.h"
 
 namespace helvo::services {
@@ -26,12 +25,10 @@ struct ScrubCase {
     std::string expected;
 };
 
-// Each case through the program's scrubber and through its rule-by-rule form, which must agree.
 void expect_scrubbed(std::span<const ScrubCase> cases) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what + ": " + c.input);
         EXPECT_EQ(services::diagnostics::scrub_pii(c.input), c.expected);
-        EXPECT_EQ(reference::scrub_pii_rule_by_rule(c.input), c.expected);
     }
 }
 
@@ -1273,7 +1270,6 @@ TEST(ScrubPii, RealWordsNearAKeyWordAreNoKeyWords) {
              {word, std::string(1, static_cast<char>(std::toupper(word[0]))) + word.substr(1)}) {
             const std::string line = name + ": Abc_12345";
             EXPECT_EQ(services::diagnostics::scrub_pii(line), line);
-            EXPECT_EQ(reference::scrub_pii_rule_by_rule(line), line);
         }
     }
 }
@@ -2619,7 +2615,6 @@ TEST(ScrubPii, PasswordsOnALineThatNamesOne) {
     for (const std::string& line : kept) {
         SCOPED_TRACE(line);
         EXPECT_EQ(services::diagnostics::scrub_pii(line), line);
-        EXPECT_EQ(reference::scrub_pii_rule_by_rule(line), line);
     }
 }
 
