@@ -26,7 +26,7 @@ TEST(UnicodeFold, DropsWhatShowsNothingAndKeepsTheRest) {
         {"u-kaan \u00A0x", "u-kaan \u00A0x"},  // white space shows, and stays
         {"\u0600\u0661", "\u0600\u0661"},      // a format character that shows (the Arabic number sign)
         {"şeker İlaç", "şeker İlaç"},
-        {"a\xFF" "b", "a\uFFFDb"},  // an ill-formed byte is read as U+FFFD
+        {"a\xFF-", "a\uFFFD-"},  // an ill-formed byte is read as U+FFFD
         {"", ""},
     };
     for (const Folded& c : cases) EXPECT_EQ(helvo::unicode::drop_default_ignorables(c.text), c.folded) << c.text;
@@ -65,14 +65,14 @@ TEST(UnicodeFold, NfkcCasefoldReadsCompatibilityFormsAndCaseAlike) {
 
 TEST(UnicodeFold, SkeletonReadsLookAlikesAsOneAndKeepsCase) {
     const std::vector<Folded> cases = {
-        {"u-k\u0430an", "u-kaan"},      // Cyrillic а
-        {"\u043E\u03BF", "oo"},         // Cyrillic о, Greek ο
-        {"u\u2010kaan", "u-kaan"},      // hyphen
-        {"u\u2212kaan", "u-kaan"},      // minus sign
-        {"\u0131lgaz", "ilgaz"},        // the dotless ı
-        {"0", "O"},                     // the digit zero has the capital O for prototype
-        {"U-KAAN", "U-KAAN"},           // case stays
-        {"şeker", "s\u0326eker"},       // decomposed, with the mark's own prototype
+        {"u-k\u0430an", "u-kaan"},  // Cyrillic а
+        {"\u043E\u03BF", "oo"},     // Cyrillic о, Greek ο
+        {"u\u2010kaan", "u-kaan"},  // hyphen
+        {"u\u2212kaan", "u-kaan"},  // minus sign
+        {"\u0131lgaz", "ilgaz"},    // the dotless ı
+        {"0", "O"},                 // the digit zero has the capital O for prototype
+        {"U-KAAN", "U-KAAN"},       // case stays
+        {"şeker", "s\u0326eker"},   // decomposed, with the mark's own prototype
         {"özge", "o\u0308zge"},
     };
     for (const Folded& c : cases) EXPECT_EQ(helvo::unicode::confusable_skeleton(c.text), c.folded) << c.text;

@@ -182,7 +182,7 @@ void prune_empty_dirs(const fs::path& folder) {
 }
 
 std::expected<MigrationReport, std::string> migrate_legacy_data_for_user(std::string_view user_id) {
-    if (auto checked = check_user_id(user_id); !checked) return std::unexpected(checked.error());
+    if (auto checked = check_user_id(user_id, stored_user_ids()); !checked) return std::unexpected(checked.error());
     MigrationReport report;
     const fs::path root = data_root();
     bool present = false;
