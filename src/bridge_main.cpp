@@ -7,7 +7,8 @@
 // Standard output, one line per answer and per event:
 //   {"id":N,"ok":VALUE}   {"id":N,"err":VALUE}   {"event":NAME,"payload":VALUE}
 // A name that is no command is answered as the window host answers it: err "Command NAME not found". A line that
-// is not one JSON value (or nests deeper than 128 levels) is answered {"id":null,"err":"bad request line: ..."}.
+// is not one JSON value is answered {"id":null,"err":"bad request line: ..."}; one that is, but nests deeper than 128
+// levels, is answered so under its own id (when that is no array or object).
 // At the end of input the bridge waits until every call has been answered, then ends. SIGTERM, SIGINT and SIGHUP
 // end it at once but in order, as helvo ends when its window closes: the engine stopped, the crash marker removed,
 // status 0.
@@ -153,6 +154,18 @@ std::string id_text(const nlohmann::json& id) {
     return id.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+// The id to refuse a line under: null, unless the line is a call refused only for nesting too deep and its id is
+// a plain value (a structured one may itself hold what was cut).
+nlohmann::json id_of_too_deep(std::string_view line, const helvo::json::ReadError& error,
+                              const helvo::json::ReadOptions& options) {
+    if (error.message != helvo::json::recursion_limit_message) return nullptr;
+    auto cut = helvo::json::parse_cut_at_depth(line, options);
+    if (!cut || !cut->is_object()) return nullptr;
+    auto id = cut->find("id");
+    if (id == cut->end() || id->is_structured()) return nullptr;
+    return std::move(*id);
+}
+
 }  // namespace
 
 int main() {
@@ -205,9 +218,10 @@ int main() {
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
         // The strict reader, with the depth limit of every message: a line nested deeper is refused here, before
         // any copy or walk of it could exhaust the stack.
-        auto parsed = helvo::json::parse(line, {.max_depth = helvo::json::message_max_depth});
+        const helvo::json::ReadOptions options{.max_depth = helvo::json::message_max_depth};
+        auto parsed = helvo::json::parse(line, options);
         if (!parsed) {
-            out.write_line("{\"id\":null,\"err\":" +
+            out.write_line("{\"id\":" + id_text(id_of_too_deep(line, parsed.error(), options)) + ",\"err\":" +
                            helvo::json_string_text("bad request line: " + parsed.error().describe()) + "}");
             continue;
         }
