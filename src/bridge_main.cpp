@@ -9,9 +9,11 @@
 // A name that is no command is answered as the window host answers it: err "Command NAME not found". A line that
 // is not one JSON value is answered {"id":null,"err":"bad request line: ..."}; one that is, but nests deeper than 128
 // levels, is answered so under its own id (when that is no array or object).
-// At the end of input the bridge waits until every call has been answered, then ends. SIGTERM, SIGINT and SIGHUP
-// end it at once but in order, as helvo ends when its window closes: the engine stopped, the crash marker removed,
-// status 0.
+// At the end of input nobody is left to answer the engine: the bridge cancels the runs still open (a question later
+// asked is answered as cancelled too) and calls off HBYS logins that wait for the user, waits until every call has
+// been answered, ends the engine and ends; an engine that leaves a call open 10 s after that is ended first.
+// SIGTERM, SIGINT and SIGHUP end it at once but in order, as helvo ends when its window closes: the engine stopped,
+// the crash marker removed, status 0.
 //
 // HELVO_BRIDGE_PUBLISHER_KEYS, the path of a JSON array of {keyId, publicKey, validFrom, validUntil}, replaces the
 // trusted package-signing keys, so that tests can sign packages with keys of their own. HELVO_UPDATE_ENDPOINT and
@@ -94,6 +96,11 @@ public:
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [&] { return open_ == 0; });
     }
+    // False when calls are still open after `limit`.
+    bool wait_all_closed_for(std::chrono::milliseconds limit) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, limit, [&] { return open_ == 0; });
+    }
 
 private:
     std::mutex mutex_;
@@ -118,6 +125,9 @@ std::string env_or(const char* name, std::string_view fallback) {
     const char* value = std::getenv(name);
     return value && *value ? std::string(value) : std::string(fallback);
 }
+
+// How long the calls still open at the end of input may take once the runs were told to stop.
+constexpr std::chrono::milliseconds end_of_input_wait{10'000};
 
 // The ending signals reach a thread through a pipe: the handler only writes the signal's number.
 int signal_pipe[2] = {-1, -1};
@@ -245,7 +255,27 @@ int main() {
         helvo::commands::dispatch_call(state, std::move(call));
     }
 
-    open_calls.wait_all_closed();
+    // Nobody is left to answer what waits for the user: open runs are cancelled (their questions answered as
+    // cancelled, later ones too, and runs waiting their turn never start) and HBYS logins waiting for the user's
+    // confirmation are called off. Every call is then answered before the end: the engine's, the runs' (as
+    // cancelled), the rest as they finish. An engine that does not stop its runs is ended after a while, which fails
+    // what still waits on it.
+    if (const auto& sidecar = state->sidecar) {
+        namespace engine = helvo::services::engine;
+        engine::send_stop_order(*sidecar, sidecar->runs.stop_for_good());
+        for (const std::string& account : sidecar->take_page_sessions()) {
+            engine::engine_request_async(*sidecar, "session.attach.cancel", nlohmann::json{{"accountId", account}},
+                                         std::nullopt, [](engine::EngineReply) {});
+        }
+    }
+    if (!open_calls.wait_all_closed_for(end_of_input_wait)) {
+        std::fprintf(
+            stderr, "helvo-bridge: girdi bitti; motor %lld sn içinde bitirmedi, durduruluyor\n",
+            static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(end_of_input_wait).count()));
+        std::fflush(stderr);
+        state->sidecar->shutdown();
+        open_calls.wait_all_closed();
+    }
     helvo::commands::page_log_waits().end_all();
     state->sidecar->shutdown();
     // The end of input is the bridge's normal exit.

@@ -235,11 +235,16 @@ public:
         return out;
     }
 
+    // Ends the input (the page has gone); the bridge goes on until it ends by itself.
+    void close_input() {
+        if (stdin_) stdin_->close();
+        stdin_.reset();
+    }
+
     // Ends the input, waits for the bridge to end and for both streams to close. Answers the exit code.
     int finish() {
         if (!child_) return exit_code_;
-        if (stdin_) stdin_->close();
-        stdin_.reset();
+        close_input();
         auto status = child_->wait_for(20s);
         if (!status) {
             ADD_FAILURE() << "helvo-bridge did not end";
