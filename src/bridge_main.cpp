@@ -202,7 +202,7 @@ int main() {
                                                    env_or("HELVO_UPDATE_PUBKEY", helvo::update_public_key));
     app->state->updater->restart = [] {
         std::fflush(stdout);
-        helvo::remove_crash_marker();
+        helvo::remove_crash_marker_after_writes();
         helvo::commands::page_log_waits().end_all();
         std::quick_exit(0);
     };
@@ -212,7 +212,7 @@ int main() {
     end_on_signals([state](int) {
         helvo::commands::page_log_waits().end_all();
         state->sidecar->shutdown();
-        helvo::remove_crash_marker();
+        helvo::remove_crash_marker_after_writes();
         std::fflush(stdout);
         std::quick_exit(0);
     });
@@ -279,7 +279,7 @@ int main() {
     helvo::commands::page_log_waits().end_all();
     state->sidecar->shutdown();
     // The end of input is the bridge's normal exit.
-    helvo::remove_crash_marker();
+    helvo::remove_crash_marker_after_writes();
     std::fflush(stdout);
     // Pool threads may still be parked; they hold nothing that needs an orderly end.
     std::quick_exit(0);
