@@ -285,16 +285,9 @@ private:
             skip_ws();
             return true;
         };
-        if (!open()) return false;
+        // p_ is at the start of a value, or just after one when `value_done`; the first is the bracket at `begin`.
         bool value_done = false;
-        if (t_[p_] == closers.back()) {
-            ++p_;
-            closers.pop_back();
-            value_done = true;
-        } else if (closers.back() == '}' && !member_name()) {
-            return false;
-        }
-        while (!closers.empty()) {
+        do {
             if (!value_done) {
                 if (p_ >= t_.size()) return fail_eof("a value");
                 const char c = t_[p_];
@@ -341,7 +334,7 @@ private:
             if (t_[p_] == closers.back()) return fail_at_byte("trailing comma");
             if (in_object && !member_name()) return false;
             value_done = false;
-        }
+        } while (!closers.empty());
         return sink_result(sink_.null(begin, p_), p_);
     }
 
