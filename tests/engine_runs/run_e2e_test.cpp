@@ -184,6 +184,14 @@ TEST(AutomationRuns, ARunCancelledWhileItAsksIsReportedCancelled) {
 
 // ---- a run belongs to the clinician who started it
 
+// The engine's step for "automation.run" that starts the run and leaves it open: the test speaks for the engine.
+json started_and_left_open(const std::string& automation) {
+    return {{"noReply", true},
+            {"events",
+             {{{"type", "automation.lifecycle"},
+               {"payload", {{"runId", "${payload.runId}"}, {"automationId", automation}, {"phase", "started"}}}}}}};
+}
+
 // Every event about one run the page got after the first `from` lines, by name.
 std::vector<std::string> events_of_run_after(BridgeSession& bridge, std::size_t from, const std::string& run_id) {
     std::vector<std::string> out;
@@ -325,12 +333,7 @@ TEST(RunOwnership, AQuestionFromARunBeingStoppedNeverReachesThePage) {
     ASSERT_TRUE(bridge.wait_engine_ready());
     sign_in(bridge, "u-ayse");
     // The engine starts the run and leaves it open; the test speaks for it.
-    const json started_step = {
-        {"noReply", true},
-        {"events",
-         {{{"type", "automation.lifecycle"},
-           {"payload",
-            {{"runId", "${payload.runId}"}, {"automationId", "demo-onayli-liste"}, {"phase", "started"}}}}}}};
+    const json started_step = started_and_left_open("demo-onayli-liste");
     ASSERT_TRUE(bridge.standin("standin.configure", {{"handlers", {{"automation.run", started_step}}}}).ok);
     int run = bridge.send("automation_run", run_args);
     auto started = bridge.wait_event("sidecar:automation_lifecycle");
@@ -424,24 +427,9 @@ TEST(RunOwnership, AResumePointIsItsOwnUsersWhateverOthersRun) {
     json resume = visit;
     resume["config"]["__helvoCardResume"] = true;
     const json asked = {{"automationId", "hematoloji-vizit"}};
-    // A visit run answered and let go some way, then stopped by `stop` (a change of user or "Durdur").
-    const auto stopped_run = [&](const json& args, const std::function<void()>& stop) {
-        const std::size_t mark = bridge.lines().size();
-        int run = bridge.send("automation_run", args);
-        auto prompt = bridge.wait_event_after(mark, "sidecar:automation_prompt_request");
-        ASSERT_TRUE(prompt);
-        ASSERT_TRUE(
-            bridge.call("automation_prompt_response", {{"promptId", (*prompt)["promptId"]}, {"value", "yatan"}}).ok);
-        ASSERT_TRUE(bridge.wait_event_after(mark, "sidecar:automation_progress",
-                                            [](const json& p) { return p["percent"].get<double>() > 30; }));
-        stop();
-        auto ended = bridge.answer(run);
-        ASSERT_TRUE(ended && ended->ok);
-        ASSERT_EQ(ended->value["status"], "cancelled");
-    };
 
     sign_in(bridge, "u-ayse");
-    stopped_run(visit, [&] { sign_in(bridge, "u-mehmet"); });
+    stopped_visit_run(bridge, visit, [&] { sign_in(bridge, "u-mehmet"); });
     const std::string hers = read_text(state_dir / "checkpoint.json");
     ASSERT_FALSE(hers.empty());
     const int her_index = json::parse(hers)["index"];
@@ -450,7 +438,7 @@ TEST(RunOwnership, AResumePointIsItsOwnUsersWhateverOthersRun) {
     EXPECT_EQ(bridge.call("automation_resume_state", asked).value["hasCheckpoint"], false);
     EXPECT_EQ(bridge.call("automation_resume_clear", asked).value, 0) << "not his to delete";
     const std::size_t his_start = bridge.lines().size();
-    stopped_run(resume, [&] { ASSERT_TRUE(bridge.call("automation_cancel").ok); });
+    stopped_visit_run(bridge, resume, [&] { ASSERT_TRUE(bridge.call("automation_cancel").ok); });
     EXPECT_FALSE(bridge.wait_event_after(
         his_start, "sidecar:automation_log",
         [](const json& p) { return p["message"].get<std::string>().rfind("Kaldığı yerden sürüyor", 0) == 0; }, 10ms))
@@ -687,12 +675,7 @@ TEST(AutomationRuns, TheBridgeEndsItsEngineWhenARunOutlivesTheInput) {
     BridgeSession bridge(home.path());
     ASSERT_TRUE(bridge.wait_engine_ready());
     sign_in(bridge, "kullanici-a");
-    const json started_step = {
-        {"noReply", true},
-        {"events",
-         {{{"type", "automation.lifecycle"},
-           {"payload",
-            {{"runId", "${payload.runId}"}, {"automationId", "demo-onayli-liste"}, {"phase", "started"}}}}}}};
+    const json started_step = started_and_left_open("demo-onayli-liste");
     ASSERT_TRUE(
         bridge
             .standin("standin.configure",

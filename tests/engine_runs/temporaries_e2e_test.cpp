@@ -24,24 +24,6 @@ std::set<fs::path> folders_with_files(const fs::path& root) {
     return found;
 }
 
-// A visit run that is asked its question, answered, and stopped by `stop` some way in: it leaves its resume point
-// (and, stopped for a change of user, a note in its folder).
-void stopped_visit(BridgeSession& bridge, const std::function<void()>& stop) {
-    const json visit = {
-        {"automationId", "hematoloji-vizit"}, {"accountId", "hesap-a"}, {"config", {{"birimler", {1463}}}}};
-    const std::size_t mark = bridge.lines().size();
-    int run = bridge.send("automation_run", visit);
-    auto prompt = bridge.wait_event_after(mark, "sidecar:automation_prompt_request");
-    ASSERT_TRUE(prompt);
-    ASSERT_TRUE(bridge.call("automation_prompt_response", {{"promptId", (*prompt)["promptId"]}, {"value", "yatan"}}).ok);
-    ASSERT_TRUE(bridge.wait_event_after(mark, "sidecar:automation_progress",
-                                        [](const json& p) { return p["percent"].get<double>() > 30; }));
-    stop();
-    auto ended = bridge.answer(run);
-    ASSERT_TRUE(ended && ended->ok);
-    ASSERT_EQ(ended->value["status"], "cancelled");
-}
-
 TEST(Temporaries, BesideEveryFileTheProgramKeepsOneLeftByAKilledSaveIsRemovedAfterTheCrash) {
     TempHome home;
     const fs::path helvo = home.path() / ".config/helvo";
@@ -69,9 +51,14 @@ TEST(Temporaries, BesideEveryFileTheProgramKeepsOneLeftByAKilledSaveIsRemovedAft
         ASSERT_TRUE(bridge.call("note_write", {{"patientId", "p1"}, {"text", "Ateş düştü."}}).ok);
         const json account = {{"username", "hekim"}, {"birimAdi", "Acil"}, {"candidateDoctors", {"Dr. Ak"}}};
         ASSERT_TRUE(bridge.call("hbys_accounts_save", {{"account", account}, {"password", nullptr}}).ok);
-        // Her visit, stopped as Mehmet signs in; his, which sets hers aside, stopped by "Durdur".
-        stopped_visit(bridge, [&] { ASSERT_TRUE(bridge.call("set_current_user", {{"userId", "u-mehmet"}}).ok); });
-        stopped_visit(bridge, [&] { ASSERT_TRUE(bridge.call("automation_cancel").ok); });
+        // Her visit, stopped as Mehmet signs in (a note in its folder); his, which sets her resume point aside,
+        // stopped by "Durdur".
+        const json visit = {
+            {"automationId", "hematoloji-vizit"}, {"accountId", "hesap-a"}, {"config", {{"birimler", {1463}}}}};
+        stopped_visit_run(bridge, visit, [&] {
+            ASSERT_TRUE(bridge.call("set_current_user", {{"userId", "u-mehmet"}}).ok);
+        });
+        stopped_visit_run(bridge, visit, [&] { ASSERT_TRUE(bridge.call("automation_cancel").ok); });
         EXPECT_EQ(bridge.finish(), 0);
     }
     ASSERT_TRUE(fs::exists(helvo / "dev-state/hematoloji-vizit/.kullanicilar/u-ayse/checkpoint.json"));
