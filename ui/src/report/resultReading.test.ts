@@ -1282,7 +1282,14 @@ describe('how long each kind of culture is read', () => {
   ];
   it.each(KINDS)('%s: %i days', (test, days, ends = days) => {
     const read = (text: string) => readResult(text, test).verdict;
-    const ended = (n: number) => [`${n} günlük inkübasyon sonunda üreme olmadı`, `No growth after ${n} days`];
+    // (in English the word that ends the incubation may stand a word or two before the count)
+    const ended = (n: number) => [
+      `${n} günlük inkübasyon sonunda üreme olmadı`,
+      `No growth after ${n} days`,
+      `Negative following ${n} days of incubation`,
+      `No growth at the end of ${n} days`,
+      `Incubation completed at ${n} days; no growth`,
+    ];
     for (const text of [`${(days - 1) * 24} saatte üreme yok`, `${days - 1}. gün: üreme yok`, ...ended(ends - 1)]) {
       expect(read(text), text).toBe('interim');
     }

@@ -368,9 +368,10 @@ const NON_MICROBIAL = ['lökosit', 'eritrosit', 'epitel', 'pnl', 'hücre', 'sile
   .map(plainFold);
 // Of those, the forms of a parasite: what a parasite smear or a stool's microscopy looks for ("Parazit görülmedi",
 // "Giardia kistleri görüldü").
-const PARASITE_FORMS = ['parazit', 'kist', 'yumurta', 'trofozoit', 'ookist', 'larva', 'gametosit', 'şizont'].map(
-  plainFold,
-);
+// (and as English names them: "No cysts, trophozoites or ova seen", "Cryptosporidium oocysts seen")
+const PARASITE_FORMS = ['parazit', 'kist', 'yumurta', 'trofozoit', 'ookist', 'larva', 'gametosit', 'şizont', 'helmint']
+  .concat(['parasit', 'cyst', 'ova', 'ovum', 'egg', 'trophozoit', 'oocyst', 'schizont'])
+  .map(plainFold);
 // A smear's heading: what follows, to the end of the sentence, is what the microscope showed.
 const SMEAR = /^(?:boyama|boyanma|baki(?!niz)|mikrosko[pb]|preparat|yayma|ezn|arb|smear|stain)/;
 // A culture's heading: the smear's part is over.
@@ -1992,8 +1993,11 @@ function incubationOf(name: string, text: string): { hours: number; ends: number
   return { hours, ends: kind?.ends ?? hours };
 }
 
-// What says a count is where the incubation ended: "42 gün sonunda", "6 haftalık inkübasyon sonunda", "after 6 weeks".
+// What says a count is where the incubation ended: "42 gün sonunda", "6 haftalık inkübasyon sonunda", "after 6 weeks";
+// in English before the count, a word or two between ("after six (6) weeks", "following 6 weeks", "after a 6-week
+// incubation", "at the end of 6 weeks", "Incubation completed at 6 weeks").
 const ENDED_AT = new Set(['sonunda', 'sonrasında', 'sonra', 'after', 'end'].map(plainFold));
+const ENDED_BEFORE = new Set(['after', 'following', 'end', 'completed', 'complete', 'ended', 'finished']);
 // The culture ended: "kültür sonlandırıldı", "inkübasyon tamamlandı"; or it did not: "tamamlanmamış rapor",
 // "inkübasyon tamamlanmadı".
 // ("inkübasyon süresi doldu / dolmadı": the time ran out, or not yet)
@@ -2048,6 +2052,14 @@ function interim(tokens: Token[], fullHours = ORDINARY_INCUBATION_HOURS, endsHou
     const tok = tokens[i];
     return tok?.t === 'word' ? tok.w : null;
   };
+  const endedBefore = (i: number) => {
+    for (let k = i - 1; k >= Math.max(0, i - 3); k--) {
+      const tok = tokens[k];
+      if (tok.t === 'stop' && tok.kind === 'sentence') return false;
+      if (tok.t === 'word' && ENDED_BEFORE.has(tok.w)) return true;
+    }
+    return false;
+  };
   // whether a sentence reads the culture (says growth or none), and whether the rest of a sentence does
   const reads = (tok: Token) =>
     tok.t === 'mark' ||
@@ -2081,8 +2093,7 @@ function interim(tokens: Token[], fullHours = ORDINARY_INCUBATION_HOURS, endsHou
     }
     if (plan || final) return;
     const endsHere =
-      hours >= endsHours &&
-      (wordAfter(i - 1) === 'after' || [1, 2, 3, 4].some((k) => ENDED_AT.has(wordAfter(i + k) ?? '')));
+      hours >= endsHours && (endedBefore(i) || [1, 2, 3, 4].some((k) => ENDED_AT.has(wordAfter(i + k) ?? '')));
     if (hours < fullHours && !endsHere) open = byCount = true;
     else if (byCount && sentenceReads.has(sentenceOf[i])) open = byCount = false;
   };
@@ -2774,7 +2785,7 @@ function readUncached(text: string, test: string): Reading {
 // boyama", "Direkt mikroskopi (KOH)", "Çini mürekkebi"), not a culture.
 // A parasite's smear too: a thick drop or a blood film for malaria ("Kalın damla (Sıtma)"), a cellophane tape.
 const SMEAR_TEST =
-  /(?<!\p{L})(?:arb|afb|aarb|ezn|koh)(?!\p{L})|ziehl|kinyoun|auramin|aside\s*(?:direncli|rezistan)|acid.fast|boyama|yayma|(?<!\p{L})baki(?:si)?(?!\p{L})|preparat|mikroskop|smear|(?<!\p{L})stain|cini\s*murekkeb|kalin\s*damla|selofan|parazit/u;
+  /(?<!\p{L})(?:arb|afb|aarb|ezn|koh)(?!\p{L})|ziehl|kinyoun|auramin|aside\s*(?:direncli|rezistan)|acid.fast|boyama|yayma|(?<!\p{L})baki(?:si)?(?!\p{L})|preparat|mikroskop|smear|(?<!\p{L})stain|cini\s*murekkeb|kalin\s*damla|selofan|parazit|parasit|(?<!\p{L})o\s*&\s*p(?!\p{L})|microscop/u;
 
 export function isSmearTest(name: string): boolean {
   const n = plainFold(name);
@@ -2794,7 +2805,8 @@ const testCache = new Map<string, TestFacts>();
 
 // A test that looks for the gonococcus: "N. gonorrhoeae PCR", "CT/NG", "Gonokok", "Neisseria gonorrhoeae".
 // A test of an antibody ("Toxoplasma IgG", "Anti-HEV", "Rubella Antikoru"), not of a nucleic acid ("HBV DNA").
-const ANTIBODY = /(?<!\p{L})(?:ig[gma]|anti(?=[-\s]))(?!\p{L})|antikor|antibod/u;
+// (an antistreptolysin titre too, by its short names: "ASO", "ASLO")
+const ANTIBODY = /(?<!\p{L})(?:ig[gma]|anti(?=[-\s])|aso|aslo)(?!\p{L})|antikor|antibod|antistreptoli[sz]in/u;
 const NUCLEIC = /(?<!\p{L})(?:dna|rna|pcr|naat)(?!\p{L})|viral\s*yuk|viral\s*load/u;
 
 const STOOL = /gaita|diski|stool|f(?:a)?eces|f(?:a)?ecal/;
