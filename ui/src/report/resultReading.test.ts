@@ -1841,18 +1841,19 @@ describe('a retest and a correction', () => {
     ['Anti-HIV 1/2', 'İlk çalışmada nonreaktif, tekrar çalışmada reaktif.', 'growth'],
     ['Anti-HIV 1/2', 'İlk çalışmada reaktif, tekrar çalışmada reaktif.', 'growth'],
     ['Yara Kültürü', 'Üreme oldu yazılmıştı, düzeltilmiştir; sonuç tekrar değerlendirilecek.', 'unclear'],
+    // a growth the correction gives to another patient is none of this sample's
     [
       'İdrar Kültürü',
       'Düzeltme: "E. coli üredi" ifadesi başka hastaya ait olup sehven girilmiştir. Bu hastanın kültüründe üreme olmamıştır.',
-      'unclear',
+      'no-growth',
     ],
     ['İdrar Kültürü', 'Üreme olmadı yazılmıştı, düzeltilmiştir: E. coli üremiştir.', 'growth'],
     ['İdrar Kültürü', 'Üreme oldu yazılmıştı, düzeltilmiştir. Klebsiella pneumoniae üredi.', 'growth'],
-    // a signal the laboratory calls false is never a growth, nor a no growth it leaves unweighed
+    // a signal the laboratory calls false is never a growth: the no growth beside it stands
     [
       'Kan Kültürü',
       'Üreme olmadı (5 gün). Not: Şişe 2. günde yanlış pozitif sinyal verdi; alt kültürde üreme olmadı.',
-      'unclear',
+      'no-growth',
     ],
     ['Kan Kültürü', 'Şişe yanlış pozitif sinyal verdi; subkültürde E. coli üredi.', 'growth'],
     ['Kan Kültürü', 'Şişe 2. günde pozitif sinyal verdi.', 'growth'],

@@ -38,6 +38,7 @@ import {
   showsNegation,
   statesGrowth as growthStated,
 } from './clauseRule';
+import { grownByClauses } from './grownRule';
 import { apartFromScale } from './resultScale';
 import { isOrganismDescriptor, isResistanceMarker, readableText } from './text';
 import {
@@ -338,8 +339,13 @@ const QUANTITY = new Set(
     .concat(['heavy', 'moderate', 'light', 'scanty', 'scant', 'profuse', 'pure', 'few', 'sparse'])
     .map(plainFold),
 );
-// Colonies are what grew: "Koloniler", "Çok sayıda koloni", "Few colonies of …".
-const COLONY = /^(?:koloni|colon(?:y|ies))/;
+// Colonies are what grew: "Koloniler", "Çok sayıda koloni", "Few colonies of …"; colonisation is talk of carriage, no
+// count of colonies ("kolonizasyonu yansıtabilir", "represents colonization").
+const COLONY = /^(?:koloni(?!z)|colon(?:y|ies))/;
+// A suspicion of growth itself ("üreme şüphesi", "şüpheli koloni", "suspected growth"): what grew is left open, and
+// what the clause denies stays denied ("şüpheli koloni saptanmadı"). (Of an organism it names what was asked for:
+// "Brucella şüphesi".)
+const SUSPECTED = /^(?:suphe|suspect|suspicious)/;
 // Words of doubt: what a clause with them says is left open ("Muhtemelen üreme yok", "Üreme olmadığı sanılmaktadır",
 // "Üreme olmamış gibi görünüyor", "Probably no growth", "No growth (questionable)", "değerlendirme güç").
 const HEDGES = ['muhtemel', 'olasılıkla', 'galiba', 'sanki', 'belki', 'herhalde', 'sanır', 'sanıyor', 'sanıl', 'zannet']
@@ -959,6 +965,8 @@ interface Clause {
   control: boolean;
   // a count below a threshold ("<1000 cfu/mL")
   belowCount?: boolean;
+  // growth named as suspected ("üreme şüphesi", "şüpheli koloni")
+  suspected?: boolean;
   // a stool's normal bowel flora
   normalFlora?: boolean;
   // said of whatever may grow ("Any organism isolated …")
@@ -1221,11 +1229,16 @@ function readSegment(seg: Segment, raw: string, into: Clause, ctx: Context): voi
   // An organism named for the test that looks for it, not found by it: "Leptospira kültürü", "Actinomyces için
   // anaerob kültür", "MRSA taraması", "culture for Brucella".
   // (and the diagnosis it was asked under: "Brucella ön tanısıyla 21 gün inkübe edildi")
-  const sought = (next: number, before: number) =>
-    SOUGHT.test(wordAt(toks, next) ?? '') ||
-    (wordAt(toks, next) === 'on' && DIAGNOSIS.test(wordAt(toks, next + 1) ?? '')) ||
-    DIAGNOSIS.test(wordAt(toks, next) ?? '') ||
-    (wordAt(toks, before) === 'for' && !['save', 'but'].includes(wordAt(toks, before - 1) ?? ''));
+  // (past the serotype written after the name: "E. coli O157:H7 için")
+  const sought = (after: number, before: number) => {
+    const next = toks[after]?.t === 'code' ? after + 1 : after;
+    return (
+      SOUGHT.test(wordAt(toks, next) ?? '') ||
+      (wordAt(toks, next) === 'on' && DIAGNOSIS.test(wordAt(toks, next + 1) ?? '')) ||
+      DIAGNOSIS.test(wordAt(toks, next) ?? '') ||
+      (wordAt(toks, before) === 'for' && !['save', 'but'].includes(wordAt(toks, before - 1) ?? ''))
+    );
+  };
   // An English or Turkish negation of what it lists: "No Salmonella", "No acid-fast bacilli", "Ne Salmonella ne …".
   const negatesAhead = (i: number) => {
     const next = toks[i + 1];
@@ -1363,6 +1376,17 @@ function readSegment(seg: Segment, raw: string, into: Clause, ctx: Context): voi
     if (ANTIBIOGRAM.test(w)) into.antibiogram = true;
     if (GOING_ON.has(w) || GOING_ON.has(pair)) into.goingOn = true;
     if (w === 'unable' || w === 'cannot' || (w === 'could' && wordAt(toks, i + 1) === 'not')) into.unable = true;
+    // a suspicion of growth, before or after the growth it names
+    if (SUSPECTED.test(w) && [before, toks[i + 1]].some((t) => t?.t === 'word' && startsWithAny(t.w, GROWTH_NOUNS))) {
+      into.suspected = true;
+      return;
+    }
+    // below the count the laboratory weighs growth by: "anlamlı sınırın altında", "anlamlı koloni sayısının altında",
+    // "below the significant threshold"
+    if (BELOW.has(w) && [-3, -2, -1, 1, 2, 3].some((k) => startsWithAny(wordAt(toks, i + k) ?? '', EVALUATIVE))) {
+      into.insignificant = into.judgement = true;
+      return;
+    }
     // a word of doubt, what is hard to say, what may be so after the clause's predicate, "… gibi" after it: open
     if (
       startsWithAny(w, HEDGES) ||
@@ -1778,7 +1802,7 @@ function clauses(tokens: Token[], raw: string, ctx: Context): Clause[] {
       ) {
         earlier = true;
       }
-      if (THIS.has(tok.w) && CULTURE.test(next)) earlier = false;
+      if (THIS.has(tok.w) && (CULTURE.test(next) || SAMPLE.test(next))) earlier = false;
       if (REQUEST.test(tok.w) && REQUEST_LABEL.test(raw.slice(tok.end))) earlier = true;
     });
     readSegment(seg, raw, current, ctx);
@@ -2210,10 +2234,11 @@ function cueVerdict(c: Clause, cue: Cue, positive: boolean): ClauseVerdict {
 }
 
 // What a clause says, with what the words around its verdict make of it: a repeat asked for leaves the result open,
-// one that grew is growth.
+// one that grew is growth; a growth suspected is left open.
 function clauseVerdict(c: Clause): ClauseVerdict {
   if (c.excepted && !c.elsewhere) return 'growth';
   const v = wordsVerdict(c);
+  if (c.suspected && v === 'growth') return 'unclear';
   if (c.exceptedPart && !c.elsewhere) return v === 'unclear' ? v : 'growth';
   if (c.repeat && !c.elsewhere && v !== 'growth') return 'unclear';
   return v;
@@ -2745,6 +2770,20 @@ function readUncached(text: string, test: string): Reading {
   };
   const raw = withoutSoughtLists(scale.words, ctx);
   if (raw === '') return { verdict: 'unclear', organisms: [] };
+  // growth only where a clause about this sample says it grew (grownRule.ts)
+  const read = (words: string) => (words.trim() === '' ? EMPTY : readText(words, named, ctx));
+  return grownByClauses(raw, read(raw), {
+    read: (clause) => clauseReading(clause, ctx),
+    alone: read,
+    whole: read,
+    antibiogram: SUSCEPTIBLE_HINT.test(raw) && susceptibilities(raw) >= 2,
+  });
+}
+
+const EMPTY: Reading = { verdict: 'empty', organisms: [] };
+
+// A text read as a whole result, its "no growth" bound by the clauses (clauseRule.ts).
+function readText(raw: string, named: TestFacts, ctx: Context): Reading {
   const words = readWords(raw, ctx);
   // a text that says nothing of growth but that the culture goes on ("Kültür inkübasyonda", "Culture in progress",
   // "ARB (EZN) negatif. Kültür sonucu 6-8 hafta içinde bildirilecektir") is a culture with no growth reported so far,
