@@ -176,9 +176,11 @@ std::string trimmed(std::string_view text) {
 }
 
 // The tables: the first three by three testers who read neither the rules nor each other's tables, the fourth of
-// forms a later tester found missed and of innocent lines found changed, written as new examples.
+// forms a later tester found missed and of innocent lines found changed, written as new examples, the fifth by a
+// tester who read neither the scrubber nor the tables before it.
 constexpr const char* case_tables[] = {"scrub_independent_corpus.tsv", "scrub_independent_corpus_2.tsv",
-                                       "scrub_independent_corpus_3.tsv", "scrub_independent_corpus_4.tsv"};
+                                       "scrub_independent_corpus_3.tsv", "scrub_independent_corpus_4.tsv",
+                                       "scrub_independent_corpus_5.tsv"};
 
 // The ways out, by the names a table's `known` column uses.
 constexpr const char* way_keys[] = {"scrubber", "log", "engine", "page", "scope", "report", "tail", "old-tail"};
