@@ -19,7 +19,7 @@ import {
   tableHistory,
   unitOfValue,
 } from './labs';
-import { OrganismList } from './CultureSection';
+import { OrganismList, asLines } from './CultureSection';
 import { Fold, SectionFrame } from './SectionFrame';
 import { NoneText } from './Unavailable';
 import { normalizeResultText } from './text';
@@ -219,7 +219,9 @@ function SwabTile({ tile }: { tile: SwabTileData }) {
       <strong>{swabLabel(swab.tetkikAdi)}</strong>
       <span className="lab-date">{formatShortDate(swab.tarih)}</span>
       {names.length > 0 && <span className="swab-organisms">{names.join(', ')}</span>}
-      {(words !== '' || names.length === 0) && <span>{words || swab.durum?.trim() || '—'}</span>}
+      {(words !== '' || names.length === 0) && (
+        <span className="lab-lines">{asLines(words) || swab.durum?.trim() || '—'}</span>
+      )}
       {earlier && (
         <span className="swab-earlier" title={`Önceki pozitif sürüntü: ${formatLongDate(earlier.tarih)}`}>
           ⚠ Önceki pozitif ({formatShortDate(earlier.tarih)}):{' '}
