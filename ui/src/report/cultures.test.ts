@@ -347,6 +347,16 @@ describe('status and group badge', () => {
     ['ORTA DUYARLI', 'intermediate'],
     ['Duyarlı', 'susceptible'],
     ['', 'unknown'],
+    // the letters an antibiogram writes for the words, any case, spaced or bracketed
+    ['R', 'resistant'],
+    [' r ', 'resistant'],
+    ['I', 'intermediate'],
+    ['i', 'intermediate'],
+    ['(I)', 'intermediate'],
+    ['S', 'susceptible'],
+    [' s', 'susceptible'],
+    ['SR', 'unknown'],
+    ['-', 'unknown'],
   ])('susceptibility %j', (text, s) => expect(susceptibility(text)).toBe(s));
 });
 

@@ -418,8 +418,17 @@ function buildView(cultures: CultureResult[]): CultureView {
 
 export type Susceptibility = 'resistant' | 'intermediate' | 'susceptible' | 'unknown';
 
+// The letters an antibiogram writes for the words (any case, spaced, in brackets: "R", " s ", "(I)").
+const SUSCEPTIBILITY_LETTERS: Record<string, Susceptibility> = {
+  r: 'resistant',
+  i: 'intermediate',
+  s: 'susceptible',
+};
+
 export function susceptibility(text: string): Susceptibility {
   const t = fold(text);
+  const letter = /^\s*\(?\s*([sir])\s*\)?\s*$/.exec(t)?.[1];
+  if (letter) return SUSCEPTIBILITY_LETTERS[letter];
   if (t.includes('diren')) return 'resistant';
   if (t.includes('orta')) return 'intermediate';
   if (t.includes('duyar')) return 'susceptible';
