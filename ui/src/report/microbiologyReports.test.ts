@@ -1,23 +1,30 @@
+// @vitest-environment node
 // Culture, PCR, antigen, serology, parasite and panel results written the way hospital laboratory systems export
-// them, each with the badge a microbiologist expects on its card. Every row is read as the culture section reads it:
-// one result alone in a visit, its card built by the section, its badge the card's. For now this prints, per class
-// of report, how many rows the card reads right and which it reads wrong; it marks most loudly a growth or positive
-// shown as none, and a clean result shown as grown.
+// them, by an outside tester who never saw the reader, each with the badge a microbiologist expects on its card
+// (testdata/microbiology-reports.tsv). Every row is read as the culture section reads it: one result alone in a
+// visit, its card built by the section, its badge the card's. A row the page still shows wrong stays, marked "known"
+// with the reason; its test fails once the page shows it right, so that the mark is taken off. A row whose expected
+// badge was changed after review says what it was and why ("changed").
 import { describe, expect, it } from 'vitest';
 import table from './testdata/microbiology-reports.tsv?raw';
 import { buildCultureView, cultureStatus, groupBadge, resultBadge } from './cultures';
+import { expectShown } from './testdata/reportTables';
 import type { CultureResult } from './types';
 
 interface Row {
+  line: number;
   id: string;
   test: string;
   material: string;
   result: string;
   expected: string;
   why: string;
+  known?: string;
+  changed?: string;
 }
 
-const COLUMNS = ['id', 'test', 'material', 'result', 'expected', 'why'] as const;
+const COLUMNS = ['id', 'test', 'material', 'result', 'expected', 'why', 'known', 'changed'] as const;
+const BADGES = new Set(['⚠ Üreme oldu', 'Üreme yok', 'Üreme yok (ara sonuç)', 'Yoruma bakın', '⚠ Pozitif', 'Negatif']);
 
 // "\n" in a cell is the laboratory's line break, "\\" a backslash.
 function unescape(cell: string): string {
@@ -25,14 +32,28 @@ function unescape(cell: string): string {
 }
 
 function readTable(text: string): Row[] {
-  const [header, ...lines] = text.split('\n').filter((line) => line.trim() !== '');
-  expect(header.split('\t')).toEqual([...COLUMNS]);
-  return lines.map((line) => {
+  const lines = text.split('\n');
+  expect(lines[0].split('\t')).toEqual([...COLUMNS]);
+  const rows: Row[] = [];
+  lines.forEach((line, i) => {
+    if (i === 0 || line.trim() === '') return;
     const cells = line.split('\t');
-    if (cells.length !== COLUMNS.length) throw new Error(`satır ${cells[0]}: ${cells.length} sütun`);
-    const [id, test, material, result, expected, why] = cells.map(unescape);
-    return { id, test, material, result, expected, why };
+    if (cells.length !== COLUMNS.length) throw new Error(`satır ${i + 1}: ${cells.length} sütun`);
+    const [id, test, material, result, expected, why, known, changed] = cells.map(unescape);
+    if (!BADGES.has(expected)) throw new Error(`satır ${i + 1}: bilinmeyen rozet "${expected}"`);
+    rows.push({
+      line: i + 1,
+      id,
+      test,
+      material,
+      result,
+      expected,
+      why,
+      ...(known.trim() ? { known: known.trim() } : {}),
+      ...(changed.trim() ? { changed: changed.trim() } : {}),
+    });
   });
+  return rows;
 }
 
 function cultureOf(row: Row): CultureResult {
@@ -64,42 +85,17 @@ function shownBadge(c: CultureResult): string {
   return card.kind === 'group' ? groupBadge(card.members) : resultBadge(card.culture, card.category);
 }
 
-const ALARM = new Set(['⚠ Üreme oldu', '⚠ Pozitif']);
-const CLEAN = new Set(['Üreme yok', 'Üreme yok (ara sonuç)', 'Negatif']);
-
-// A missed growth or positive is the worst fault; a clean result shown as grown is the next.
-function severity(expected: string, shown: string): string {
-  if (ALARM.has(expected) && !ALARM.has(shown)) return CLEAN.has(shown) ? 'GÖZDEN KAÇTI' : 'uyarı kayboldu';
-  if (!ALARM.has(expected) && ALARM.has(shown)) return 'YANLIŞ ALARM';
-  return 'yanlış';
-}
-
 const rows = readTable(table);
+const classes = [...new Set(rows.map((r) => r.id.replace(/-\d+$/, '')))];
 
-describe('microbiology reports read by the culture section', () => {
-  it('prints, per class, the rows read right and the rows read wrong', () => {
-    const classes = new Map<string, { rows: number; right: number; wrong: string[] }>();
-    for (const row of rows) {
-      const name = row.id.replace(/-\d+$/, '');
-      const entry = classes.get(name) ?? { rows: 0, right: 0, wrong: [] };
-      classes.set(name, entry);
-      const shown = shownBadge(cultureOf(row));
-      entry.rows++;
-      if (shown === row.expected) entry.right++;
-      else
-        entry.wrong.push(
-          `  [${severity(row.expected, shown)}] ${row.id}: beklenen "${row.expected}", gösterilen "${shown}"` +
-            ` — ${row.test} / ${row.result.replace(/\n/g, ' ⏎ ').slice(0, 110)}`,
-        );
-    }
-    const lines: string[] = [];
-    let right = 0;
-    for (const [name, entry] of classes) {
-      right += entry.right;
-      lines.push(`${name}: ${entry.rows} satır, ${entry.right} doğru, ${entry.wrong.length} yanlış`, ...entry.wrong);
-    }
-    lines.push(`toplam: ${rows.length} satır, ${right} doğru, ${rows.length - right} yanlış`);
-    console.log(lines.join('\n'));
-    expect(rows.length).toBeGreaterThan(0);
+describe('microbiology reports from an outside tester, shown with the badge a microbiologist expects', () => {
+  describe.each(classes)('%s', (name) => {
+    it.each(rows.filter((r) => r.id.replace(/-\d+$/, '') === name).map((r) => [r.id, r.expected, r]))(
+      '%s: %s',
+      (...args) => {
+        const row = args[2] as Row;
+        expectShown(row, shownBadge(cultureOf(row)), row.expected);
+      },
+    );
   });
 });
