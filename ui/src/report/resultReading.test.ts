@@ -1759,6 +1759,9 @@ describe('counts, antibiograms and values alone', () => {
     ['Kriptokok Antijeni', '1/8', 'growth'],
     ['Brucella Coombslu Aglütinasyon', '1/640', 'growth'],
     ['Brucella Wright Aglütinasyonu', '1/160', 'unclear'],
+    // (an antistreptolysin titre is found in most healthy people: alone it says nothing)
+    ['ASO Titresi', '1/320', 'unclear'],
+    ['Antistreptolysin O', '1/200', 'unclear'],
     ['Anti-HBs', '12 mIU/mL', 'growth'],
     ['Anti-HBs', '4 mIU/mL', 'no-growth'],
     ['Galaktomannan', 'İndeks: 1,2', 'growth'],

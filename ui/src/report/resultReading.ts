@@ -2696,6 +2696,8 @@ function susceptibilities(text: string): number {
 const TITRE_CUT_OFFS: readonly { name: RegExp; above: number }[] = [
   { name: /bru[cs]el|wright|rose\s*bengal|coombs|tup\s*aglutinasyon/, above: 160 },
 ];
+// An antistreptolysin titre is found in most healthy people: a titre alone, with no cut-off beside it, tells nothing.
+const TITRE_ALWAYS_FOUND = /(?<!\p{L})(?:aso|aslo)(?!\p{L})|antistreptol[iy][sz]in/u;
 const CUT_OFFS: readonly { name: RegExp; from: number }[] = [
   { name: /anti.?hbs(?!\p{L})/u, from: 10 },
   { name: /gala[ck]tomannan/, from: 0.5 },
@@ -2731,6 +2733,7 @@ function bareValue(raw: string, name: string): Verdict | null {
   if (t === 'nr') return 'no-growth';
   const titre = /^1\s*\/\s*(\d+)$/.exec(t);
   if (titre) {
+    if (TITRE_ALWAYS_FOUND.test(name)) return 'unclear';
     const above = TITRE_CUT_OFFS.find((c) => c.name.test(name))?.above ?? 1;
     return Number(titre[1]) > above ? 'growth' : null;
   }
@@ -2987,8 +2990,9 @@ function readText(raw: string, named: TestFacts, ctx: Context): Reading {
 // A test whose result is what a microscope showed: a smear, a stain, a direct look ("ARB (EZN) bakısı", "Gram
 // boyama", "Direkt mikroskopi (KOH)", "Çini mürekkebi"), not a culture.
 // A parasite's smear too: a thick drop or a blood film for malaria ("Kalın damla (Sıtma)"), a cellophane tape.
+// ("mikroskop" softens before a vowel, as Turkish nouns of more than one syllable do: "Gaita Mikroskobisi")
 const SMEAR_TEST =
-  /(?<!\p{L})(?:arb|afb|aarb|ezn|koh)(?!\p{L})|ziehl|kinyoun|auramin|aside\s*(?:direncli|rezistan)|acid.fast|boyama|yayma|(?<!\p{L})baki(?:si)?(?!\p{L})|preparat|mikroskop|smear|(?<!\p{L})stain|cini\s*murekkeb|kalin\s*damla|selofan|parazit|parasit|(?<!\p{L})o\s*&\s*p(?!\p{L})|microscop/u;
+  /(?<!\p{L})(?:arb|afb|aarb|ezn|koh)(?!\p{L})|ziehl|kinyoun|auramin|aside\s*(?:direncli|rezistan)|acid.fast|boyama|yayma|(?<!\p{L})baki(?:si)?(?!\p{L})|preparat|mikrosko[pb]|smear|(?<!\p{L})stain|cini\s*murekkeb|kalin\s*damla|selofan|parazit|parasit|(?<!\p{L})o\s*&\s*p(?!\p{L})|microscop/u;
 
 export function isSmearTest(name: string): boolean {
   const n = plainFold(name);
@@ -3009,7 +3013,7 @@ const testCache = new Map<string, TestFacts>();
 // A test that looks for the gonococcus: "N. gonorrhoeae PCR", "CT/NG", "Gonokok", "Neisseria gonorrhoeae".
 // A test of an antibody ("Toxoplasma IgG", "Anti-HEV", "Rubella Antikoru"), not of a nucleic acid ("HBV DNA").
 // (an antistreptolysin titre too, by its short names: "ASO", "ASLO")
-const ANTIBODY = /(?<!\p{L})(?:ig[gma]|anti(?=[-\s])|aso|aslo)(?!\p{L})|antikor|antibod|antistreptoli[sz]in/u;
+const ANTIBODY = /(?<!\p{L})(?:ig[gma]|anti(?=[-\s])|aso|aslo)(?!\p{L})|antikor|antibod|antistreptol[iy][sz]in/u;
 const NUCLEIC = /(?<!\p{L})(?:dna|rna|pcr|naat)(?!\p{L})|viral\s*yuk|viral\s*load/u;
 
 const STOOL = /gaita|diski|stool|f(?:a)?eces|f(?:a)?ecal/;
