@@ -1289,6 +1289,9 @@ describe('how long each kind of culture is read', () => {
       `Negative following ${n} days of incubation`,
       `No growth at the end of ${n} days`,
       `Incubation completed at ${n} days; no growth`,
+      // (the culture called negative there: the verdict, not a reading on the way)
+      `Negative at ${n} days`,
+      `Negatif (${n} gün)`,
     ];
     for (const text of [`${(days - 1) * 24} saatte üreme yok`, `${days - 1}. gün: üreme yok`, ...ended(ends - 1)]) {
       expect(read(text), text).toBe('interim');

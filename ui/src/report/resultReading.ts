@@ -2139,7 +2139,8 @@ const TIME = new Map([...TIME_FORMS].map(([form, t]) => [plainFold(form), t]));
 // text mentions urine.
 export const ORDINARY_INCUBATION_HOURS = 5 * 24;
 // (`ends`: the shortest incubation that is the whole when the text says it ended there: a mycobacterial culture "42 gün
-// sonunda", "after 6 weeks", the end of a liquid medium's protocol; "6. hafta", "at 6 weeks" is a reading on the way.
+// sonunda", "after 6 weeks", the end of a liquid medium's protocol, or the culture called negative there, "Negative
+// at 6 weeks"; "6. hafta: üreme yok", "no growth at 6 weeks" is a reading on the way.
 // Mycobacteria go by many names: "BK kültürü", "Koch kültürü", "TB kültürü".)
 export const INCUBATION_BY_KIND: readonly {
   kind: string;
@@ -2186,6 +2187,10 @@ function incubationOf(name: string, text: string): { hours: number; ends: number
 // incubation", "at the end of 6 weeks", "Incubation completed at 6 weeks").
 const ENDED_AT = new Set(['sonunda', 'sonrasında', 'sonra', 'after', 'end'].map(plainFold));
 const ENDED_BEFORE = new Set(['after', 'following', 'end', 'completed', 'complete', 'ended', 'finished']);
+// A culture the laboratory calls negative at a count where its incubation may end ("Negative at 6 weeks", "Negatif
+// (6 hafta)") is judged, not only read on the way: the word is the verdict on the culture, where "no growth at 6
+// weeks" is what was seen that day.
+const CALLED_NEGATIVE = new Set(['negatif', 'negative']);
 // The culture ended: "kültür sonlandırıldı", "inkübasyon tamamlandı"; or it did not: "tamamlanmamış rapor",
 // "inkübasyon tamamlanmadı".
 // ("inkübasyon süresi doldu / dolmadı": the time ran out, or not yet)
@@ -2260,6 +2265,9 @@ function interim(tokens: Token[], fullHours = ORDINARY_INCUBATION_HOURS, endsHou
     if (tok.t === 'stop' && tok.kind === 'sentence') sentence++;
   });
   const sentenceReads = new Set<number>();
+  const calledNegative = new Set(
+    tokens.flatMap((tok, i) => (tok.t === 'word' && CALLED_NEGATIVE.has(tok.w) ? [sentenceOf[i]] : [])),
+  );
   for (let i = tokens.length - 1, after = false; i >= 0; i--) {
     const tok = tokens[i];
     if (tok.t === 'stop' && tok.kind === 'sentence') after = false;
@@ -2281,7 +2289,10 @@ function interim(tokens: Token[], fullHours = ORDINARY_INCUBATION_HOURS, endsHou
     }
     if (plan || final) return;
     const endsHere =
-      hours >= endsHours && (endedBefore(i) || [1, 2, 3, 4].some((k) => ENDED_AT.has(wordAfter(i + k) ?? '')));
+      hours >= endsHours &&
+      (endedBefore(i) ||
+        [1, 2, 3, 4].some((k) => ENDED_AT.has(wordAfter(i + k) ?? '')) ||
+        calledNegative.has(sentenceOf[i]));
     if (hours < fullHours && !endsHere) open = byCount = true;
     else if (byCount && sentenceReads.has(sentenceOf[i])) open = byCount = false;
   };
