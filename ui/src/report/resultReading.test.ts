@@ -1367,6 +1367,26 @@ describe('growth named apart from a "no growth" said whole', () => {
   ])('%j reads as %s', (text, verdict) => expect(readResult(text, 'Gaita Kültürü').verdict).toBe(verdict));
 });
 
+// What a culture looks for is named before the word that says so, alone or in a list, and grew only where a verb says
+// it did.
+describe('the organisms a culture looks for', () => {
+  it.each([
+    ['Gaita Kültürü', 'Salmonella, Shigella ve Campylobacter yönünden incelendi: üreme olmadı.', 'no-growth'],
+    ['Gaita Kültürü', 'SALMONELLA-SHIGELLA ICIN EKIM YAPILDI. UREME OLMADI.', 'no-growth'],
+    [
+      'GBS Tarama Kültürü',
+      'Streptococcus agalactiae (Grup B streptokok) için zenginleştirilmiş kültür: negatif.',
+      'no-growth',
+    ],
+    ['Boğaz Kültürü', 'A grubu beta hemolitik streptokok yönünden değerlendirildi; üremedi.', 'no-growth'],
+    ['Gaita Kültürü', 'Salmonella ve Shigella yönünden incelendi; Salmonella Enteritidis üredi.', 'growth'],
+    ['Gaita Kültürü', 'Salmonella, Shigella yönünden ekim yapıldı. Shigella sonnei izole edildi.', 'growth'],
+    // (an incubation extended to a length and read through it; one extended on the way is not read through yet)
+    ['Kan Kültürü', 'HACEK grubu bakteriler yönünden 14 güne uzatılmış inkübasyon: üreme olmadı.', 'no-growth'],
+    ['Kan Kültürü', 'İnkübasyon 14 güne uzatılmıştır; 5. gün üreme olmadı.', 'interim'],
+  ])('%s: %j reads as %s', (test, text, verdict) => expect(readResult(text, test).verdict).toBe(verdict));
+});
+
 // A mistyped verb is no verb the reader knows: it is shown as written ("Yoruma bakın"), never guessed either way,
 // unless it is a slip inside a word of denial that no word that states is near (below).
 describe('a mistyped result', () => {

@@ -322,7 +322,7 @@ const PREDOMINANT = ['baskın', 'predomina', 'hakim', 'hâkim', 'dominant', 'ağ
 // (and the suspicion a culture was asked for: "Brucella şüphesi ile 21 gün inkübe edildi")
 // (and the disease it names, of the patient's history: "E. coli bakteriyemisi sonrası kontrol kültür")
 const SOUGHT =
-  /^(?:kultur(?:u|un|unu|une|unde|unden)?|cultures?|icin|acisindan|tarama(?:si|sinda)?|arastirilma\w*|aranma\w*|screen\w*|suphe\w*|bakteriyemi\w*|fungemi\w*|sepsis\w*|bacteraemia|bacteremia|fungaemia|fungemia)$/;
+  /^(?:kultur(?:u|un|unu|une|unde|unden)?|cultures?|icin|acisindan|yonunden|tarama(?:si|sinda)?|arastirilma\w*|aranma\w*|screen\w*|suphe\w*|bakteriyemi\w*|fungemi\w*|sepsis\w*|bacteraemia|bacteremia|fungaemia|fungemia)$/;
 // A diagnosis named after an organism ("Brucella tanısıyla", "Brucella ön tanısı ile"): the organism suspected.
 // ("tanı" alone, never "tanımlandı")
 const DIAGNOSIS = /^(?:tani|tanisi\w*|taniyla|taniya)$/;
@@ -668,9 +668,10 @@ interface Context {
 // ---- tokens
 
 type Stop = 'label' | 'sentence' | 'list' | 'bracket' | 'except';
+// (`sought`: an organism named as what the test looks for, before the word that says so)
 type Token =
-  | { t: 'word'; w: string; at: number; end: number }
-  | { t: 'organism'; at: number; end: number }
+  | { t: 'word'; w: string; at: number; end: number; sought?: boolean }
+  | { t: 'organism'; at: number; end: number; sought?: boolean }
   | { t: 'code'; w: string }
   // `whole`: written as a whole number, no fraction, power or ratio ("48", not "0,35" or "10^5")
   // `of`: a ratio's whole ("1/4", "0/2")
@@ -1330,6 +1331,37 @@ function sought(r: SegmentReading, after: number, before: number): boolean {
   );
 }
 
+// The organisms listed before the word that names them as what the test looks for are all sought, not only the
+// last: "Salmonella, Shigella ve Campylobacter yönünden", "SALMONELLA-SHIGELLA İÇİN", and past a bracket that
+// names the last again, "Streptococcus agalactiae (Grup B streptokok) için".
+const LIST_JOIN = new Set(['ve', 'veya', 'ile', 'and', 'or']);
+function markSought(tokens: Token[]): Token[] {
+  const named = (t: Token | undefined): t is Extract<Token, { t: 'organism' | 'word' }> =>
+    t?.t === 'organism' || (t?.t === 'word' && isOrganismWord(t.w));
+  const opens = (t: Token) => t.t === 'stop' && t.open === true;
+  const joins = (t: Token | undefined) =>
+    (t?.t === 'stop' && t.kind === 'list') || (t?.t === 'word' && LIST_JOIN.has(t.w));
+  tokens.forEach((tok, j) => {
+    if (tok.t !== 'word' || !SOUGHT.test(tok.w)) return;
+    let k = j - 1;
+    const last = tokens[k];
+    if (last?.t === 'stop' && last.kind === 'bracket' && !last.open) {
+      let open = k - 1;
+      while (open >= 0 && !opens(tokens[open])) open--;
+      if (open < 0 || !named(tokens[open - 1])) return;
+      for (const t of tokens.slice(open + 1, k)) if (named(t)) t.sought = true;
+      k = open - 1;
+    }
+    while (k >= 0) {
+      const t = tokens[k];
+      if (named(t)) t.sought = true;
+      else if (!(t.t === 'code' && named(tokens[k - 1])) && !(joins(t) && named(tokens[k - 1]))) break;
+      k--;
+    }
+  });
+  return tokens;
+}
+
 // An English or Turkish negation of what it lists: "No Salmonella", "No acid-fast bacilli", "Ne Salmonella ne …".
 function negatesAhead(r: SegmentReading, i: number): boolean {
   const { toks } = r;
@@ -1380,7 +1412,7 @@ function nameOrganism(r: SegmentReading, at: number, end: number): void {
 
 function readOrganism(r: SegmentReading, tok: Extract<Token, { t: 'organism' }>, i: number): void {
   r.into.contamination = null;
-  if (sought(r, i + 1, i - 1)) r.into.endsWithOrganism = false;
+  if (tok.sought || sought(r, i + 1, i - 1)) r.into.endsWithOrganism = false;
   else nameOrganism(r, tok.at, tok.end);
 }
 
@@ -1787,7 +1819,7 @@ function readOrganismWord(r: SegmentReading, tok: WordToken, i: number): void {
     !knownWord(species.w);
   const end = isSpecies ? species.end : tok.end;
   r.speciesEnd = end;
-  if (sought(r, isSpecies ? i + 2 : i + 1, i - 1)) r.into.endsWithOrganism = false;
+  if (tok.sought || sought(r, isSpecies ? i + 2 : i + 1, i - 1)) r.into.endsWithOrganism = false;
   else {
     r.into.endsWithOrganism = true;
     nameOrganism(r, tok.at, end);
@@ -2277,6 +2309,21 @@ function interim(tokens: Token[], fullHours = ORDINARY_INCUBATION_HOURS, endsHou
       sentenceReads.add(sentenceOf[i]);
     }
   }
+  // the whole incubation, made longer by an extension to a length ("İnkübasyon 14 güne uzatılmıştır")
+  let full = fullHours;
+  // the length an incubation was extended to, written before the word that extends it ("14 güne uzatılmış")
+  const extendedTo = (i: number) => {
+    const [count, unit] = [tokens[i - 2], tokens[i - 1]];
+    const time = unit?.t === 'word' ? TIME.get(unit.w) : undefined;
+    return count?.t === 'number' && time?.plan === true ? count.value * time.hours : 0;
+  };
+  // an incubation extended to a length, named as the one read ("14 güne uzatılmış inkübasyon: üreme olmadı"): the
+  // participle qualifies the incubation that was done, and the length it was extended to is the time it was read at
+  // (not "İnkübasyon 14 güne uzatılmıştır", which says where it is going)
+  const extendedThrough = (i: number) => {
+    const next = tokens[i + 1];
+    return extendedTo(i) >= full && next?.t === 'word' && INCUBATED.test(next.w);
+  };
   // the sentence of the last final report's heading, and whether a result was read since it
   let finalHeading = -1;
   let headed = false;
@@ -2293,7 +2340,7 @@ function interim(tokens: Token[], fullHours = ORDINARY_INCUBATION_HOURS, endsHou
       (endedBefore(i) ||
         [1, 2, 3, 4].some((k) => ENDED_AT.has(wordAfter(i + k) ?? '')) ||
         calledNegative.has(sentenceOf[i]));
-    if (hours < fullHours && !endsHere) open = byCount = true;
+    if (hours < full && !endsHere) open = byCount = true;
     else if (byCount && sentenceReads.has(sentenceOf[i])) open = byCount = false;
   };
   tokens.forEach((tok, i) => {
@@ -2371,7 +2418,10 @@ function interim(tokens: Token[], fullHours = ORDINARY_INCUBATION_HOURS, endsHou
       open = byWords = true;
       byCount = false;
     } else if (w === 'ana' && next?.t === 'word' && next.w === 'kadar') open = byWords = true;
-    else if (EXTENDED.has(w)) open = byCount = true;
+    else if (EXTENDED.has(w) && !extendedThrough(i)) {
+      open = byCount = true;
+      full = Math.max(full, extendedTo(i));
+    }
     // the report called final after a count, alone ("Negative at 42 days (final)"): the count is the whole
     else if (alone && byCount && !byWords && FINAL.has(w) && w !== 'son') open = byCount = false;
     else if (FINISHED.has(w)) open = byCount = byWords = false;
@@ -2604,7 +2654,7 @@ function withExceptionsApart(tokens: Token[]): Token[] {
 // What the words of a text say, clause by clause, put together. `whole`: the text is all there is (not a clause
 // read on its own for the rule above the words).
 function readWords(raw: string, ctx: Context, whole = true): WordReading {
-  const tokens = withExceptionsApart(withoutOfferedAnswers(tokenize(raw, plainFold(raw), ctx.gonococcal)));
+  const tokens = markSought(withExceptionsApart(withoutOfferedAnswers(tokenize(raw, plainFold(raw), ctx.gonococcal))));
   const all = clauses(tokens, raw, ctx);
   const verdicts = all.map(clauseVerdict);
   // a count below a threshold alone after "no growth" is how little the laboratory could have missed, no growth of
