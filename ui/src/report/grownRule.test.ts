@@ -119,10 +119,13 @@ describe('growth only where a clause about this sample says it grew', () => {
     expect(grownByClauses(text, GROWTH, BLIND).verdict).toBe('growth'),
   );
 
-  it('reads a result left open again only where another sample or a false signal was set aside', () => {
+  it('reads a result left open again only where another sample, a false signal or a caveat was set aside', () => {
     const open: RuleReading = { verdict: 'unclear', organisms: [] };
     expect(grownByClauses('Önceki kültürde E. coli üremişti. Üreme olmadı', open, BLIND).verdict).toBe('no-growth');
     expect(grownByClauses('Kolonizasyon olabilir. Üreme olmadı', open, BLIND).verdict).toBe('unclear');
+    // (a possibility noted beside a growth this sample's clause states takes nothing from it)
+    expect(grownByClauses('S. aureus üredi. Not: Kontaminasyon olabilir', open, BLIND).verdict).toBe('growth');
+    expect(grownByClauses('Karışık flora. Kontaminasyon olabilir', open, BLIND).verdict).toBe('unclear');
     for (const verdict of ['no-growth', 'interim', 'empty'] as const) {
       const reading = { verdict, organisms: [] };
       expect(grownByClauses('Önceki kültürde E. coli üremişti', reading, BLIND)).toBe(reading);

@@ -151,12 +151,14 @@ const isSubculture = (words: string[]) =>
 // "olmayabilir"), the necessitative ("değerlendirilmelidir", "istenmelidir"), advice ("önerilir").
 // Anywhere: what holds in general ("genellikle", "çoğunlukla", "usually"), a clinical correlation asked for, advice
 // ("tavsiye edilir"), English advice and modals ("recommended", "may", "should"; not "could not"), a disclaimer
-// ("dışlamaz", "does not exclude").
+// ("dışlamaz", "does not exclude"), a possibility ("olasılığı", "possible"). What the laboratory judges likely is no
+// caveat but its judgement ("kontaminasyon olasılığı yüksek", "probable contaminant", "muhtemelen kontaminasyon").
 const POTENTIAL = /\p{L}{2}[ae]bil(?:ir|mekte|ecek)\p{L}*$/u;
 const NECESSITATIVE = /\p{L}{4}m[ae]li(?:dir)?$/u;
 const ADVICE = /^oneril/;
 const ANYWHERE =
-  /^(?:genellikle|cogunlukla|siklikla|usually|often|typically|generally|commonly|frequently|korelasyon|correlat|tavsiye|recommend|advis|suggest|dislama|exclude|may$|might$|should$|can$)/;
+  /^(?:genellikle|cogunlukla|siklikla|usually|often|typically|generally|commonly|frequently|korelasyon|correlat|tavsiye|recommend|advis|suggest|dislama|exclude|possib|olasi|may$|might$|should$|can$)/;
+const LIKELY = /^(?:yuksek|high|likely|probabl|muhtemel|olasilikla)/;
 // A repeat asked for is the laboratory's doubt of this result, no caveat: "tekrarı önerilir", "repeat sample", "yeni
 // örnek önerilir".
 const REPEAT = /^(?:tekrar|repeat|yeni|new)/;
@@ -167,7 +169,7 @@ const withoutNoteHeading = (t: string) => t.replace(NOTE, '');
 
 function isCaveat(text: string): boolean {
   const words = wordsOf(text.replace(/\([^()]*\)/g, ' '));
-  if (words.length === 0 || words.some((w) => REPEAT.test(w))) return false;
+  if (words.length === 0 || words.some((w) => REPEAT.test(w) || LIKELY.test(w))) return false;
   const last = words.at(-1)!;
   return (
     POTENTIAL.test(last) ||
@@ -191,7 +193,8 @@ function partsOf(text: string): string[] {
 type Told = { piece: Piece; aside: Aside | null };
 
 // The clauses of a text, a bracket that is a clause of its own apart from what it stands in ("Üreme olmadı (tedavi
-// öncesi kültürde E. coli üremişti)"), each with what it is when set aside.
+// öncesi kültürde E. coli üremişti)", "S. epidermidis üredi (kontaminasyon olabilir)"), each with what it is when set
+// aside.
 export function asidesOf(text: string, read: (clause: string) => ClauseReading): Told[] {
   const pieces: Piece[] = [];
   for (const piece of piecesOf(text, read)) {
@@ -199,7 +202,8 @@ export function asidesOf(text: string, read: (clause: string) => ClauseReading):
     let outer = piece.text;
     for (const m of piece.text.matchAll(/\(([^()]*)\)/g)) {
       const words = m[1].trim();
-      if (words === '' || !read(words).states || !(callsFalse(words) || aboutAnother(words, false))) continue;
+      if (words === '' || !read(words).states || !(callsFalse(words) || aboutAnother(words, false) || isCaveat(words)))
+        continue;
       inner.push({ ...piece, text: words, excepted: false });
       outer = outer.replace(m[0], ' ');
     }
@@ -234,26 +238,42 @@ export function asidesOf(text: string, read: (clause: string) => ClauseReading):
   });
 }
 
+// A result the reader left open, reread without what it set aside: no growth where another sample's clause or a false
+// signal was all that opened it; growth where only a caveat did ("KNS 2 şişeden 1'inde üredi. Not: Kontaminasyon
+// olabilir"): a possibility the laboratory notes beside a growth takes nothing from the growth, which the card must
+// show, the note standing in the words beside it. A judgement that it is a contamination ("kontaminasyon olarak
+// değerlendirildi", "olasılığı yüksek") is no caveat, and leaves it open.
+function reread(all: Told[], reading: RuleReading, readers: Readers, pointed: (kept: Piece[]) => boolean): RuleReading {
+  const elsewhere = (a: Aside | null) => a === 'another' || a === 'false-signal';
+  const without = (drop: (a: Aside | null) => boolean) => {
+    const kept = all.filter((c) => !drop(c.aside)).map((c) => c.piece);
+    return { kept, rest: readers.whole(kept.map((p) => p.text).join('\n')) };
+  };
+  if (all.some((c) => elsewhere(c.aside))) {
+    const { rest } = without(elsewhere);
+    if (rest.verdict === 'no-growth' || rest.verdict === 'interim') return rest;
+  }
+  if (all.some((c) => c.aside === 'caveat')) {
+    const { kept, rest } = without((a) => elsewhere(a) || a === 'caveat');
+    if (rest.verdict === 'growth' && pointed(kept)) return rest;
+  }
+  return reading;
+}
+
 // The verdict the clauses about this sample bear out, for a result the reader read as growth or left open.
 export function grownByClauses(text: string, reading: RuleReading, readers: Readers): RuleReading {
   if (reading.verdict !== 'growth' && reading.verdict !== 'unclear') return reading;
   const all = asidesOf(text, readers.read);
-  const unclear = reading.verdict === 'unclear';
-  // (a result left open is only reread where another sample's clause or a false signal was set aside)
-  const setAside = (a: Aside | null) => a !== null && (!unclear || a === 'another' || a === 'false-signal');
-  const kept = all.filter((c) => !setAside(c.aside)).map((c) => c.piece);
-  const apart = all.filter((c) => setAside(c.aside));
-  if (apart.length === 0 && unclear) return reading;
+  // a clause to point to: one that grows read alone, what an exception sets apart, an antibiogram's lines
+  const pointed = (kept: Piece[]) =>
+    readers.antibiogram ||
+    kept.some((p) => p.excepted || statesGrowth(p.text) || readers.alone(p.text).verdict === 'growth');
+  if (reading.verdict === 'unclear') return reread(all, reading, readers, pointed);
+  const kept = all.filter((c) => c.aside === null).map((c) => c.piece);
+  const apart = all.filter((c) => c.aside !== null);
   const rest = apart.length === 0 ? reading : readers.whole(kept.map((p) => p.text).join('\n'));
-  if (unclear) return rest.verdict === 'no-growth' || rest.verdict === 'interim' ? rest : reading;
   const organisms = rest.organisms;
-  if (rest.verdict === 'growth') {
-    // a clause to point to: one that grows read alone, what an exception sets apart, an antibiogram's lines
-    const pointed =
-      readers.antibiogram ||
-      kept.some((p) => p.excepted || statesGrowth(p.text) || readers.alone(p.text).verdict === 'growth');
-    return pointed ? reading : { verdict: 'unclear', organisms };
-  }
+  if (rest.verdict === 'growth') return pointed(kept) ? reading : { verdict: 'unclear', organisms };
   if (rest.verdict === 'no-growth' || rest.verdict === 'interim') {
     // a signal nothing bore out, and a caveat or a note that states growth, leave the result open
     const opens = apart.some(

@@ -330,8 +330,9 @@ describe('a text of several clauses', () => {
   it.each(cases)('%j reads as %s', (text, verdict) => expectRead(text, verdict));
 
   it.each([
-    // the laboratory's judgement of the growth beside it leaves that growth open
-    ['Staphylococcus epidermidis üredi (kontaminasyon olabilir)', 'unclear'],
+    // the laboratory's judgement of the growth beside it leaves that growth open; a possibility it notes does not
+    ['Staphylococcus epidermidis üredi (kontaminasyon olarak değerlendirildi)', 'unclear'],
+    ['Staphylococcus epidermidis üredi (kontaminasyon olabilir)', 'growth'],
     ['Koagülaz negatif stafilokok (kontaminasyon?)', 'unclear'],
     ['Üreme yok (48. saat), inkübasyon sürüyor', 'interim'],
     ['Kültür (5 gün): üreme saptanmadı', 'no-growth'],
@@ -1086,7 +1087,8 @@ describe('flora beside a pathogen, and flora with its members', () => {
 });
 
 // The laboratory's judgement of contamination or insignificance, said of the growth in the same result, leaves that
-// growth open; said of another arm it is that arm's.
+// growth open; said of another arm it is that arm's. A contamination it only holds possible takes nothing from the
+// growth: the card shows it grown, the note beside it.
 describe('growth the laboratory judges', () => {
   const GROWN = [
     'KNS üredi',
@@ -1099,7 +1101,7 @@ describe('growth the laboratory judges', () => {
   const JUDGED = [
     ...CLAUSE_TENSES.map((t) => `kontaminasyon olarak ${inflect('değerlendiril', 'positive', t)}`),
     ...CLAUSE_TENSES.map((t) => `kontaminasyon ${inflect('düşünül', 'positive', t)}`),
-    'kontaminasyon olabilir',
+    'kontaminasyon olasılığı yüksek',
     'kontaminasyon?',
     'anlamsız',
     ...COPULAS.map((c) => `anlamlı ${predicate('değil', c)}`),
@@ -1113,6 +1115,11 @@ describe('growth the laboratory judges', () => {
       }
     }
     cases.push([`Sağ kol ${grown}, sol kol kontaminasyon olabilir`, 'growth']);
+    for (const possible of ['kontaminasyon olabilir', 'kontaminasyon olasılığı', 'Not: Kontaminasyon olabilir']) {
+      for (const join of [', ', ' ancak ', '. ', ' (']) {
+        cases.push([`${grown}${join}${possible}${join === ' (' ? ')' : ''}`, 'growth']);
+      }
+    }
   }
   cases.push(['Ön rapor: Gram pozitif kok üredi. Kesin rapor: kontaminasyon olarak değerlendirildi.', 'unclear']);
   for (const many of ['Üçten fazla', 'Üç ve daha fazla tipte', 'İkiden fazla', 'Birden fazla']) {
