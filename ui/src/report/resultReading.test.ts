@@ -566,6 +566,15 @@ describe('counts and thresholds', () => {
   it.each([...new Map(cases.map((c) => [c[0], c])).values()])('%j reads as %s', (text, verdict) =>
     expectRead(text, verdict),
   );
+
+  // a growth the laboratory weighs against its threshold and finds below it, however it names the threshold
+  it.each([
+    'Eşik altı üreme: 1.000 cfu/ml Klebsiella pneumoniae.',
+    'Acinetobacter baumannii 10^4 cfu/ml (anlamlılık eşiği 10^5 cfu/ml; eşik altı).',
+    'Candida albicans 10.000 cfu/ml (kateterli hastada anlamlılık sınırı altında).',
+    'Pseudomonas aeruginosa 10^3 cfu/ml, below the threshold.',
+    'Insignificant growth (<10^4 CFU/mL).',
+  ])('%j is growth below its threshold', (text) => expectRead(text, 'unclear'));
 });
 
 // What a smear shows and what an earlier culture grew are beside this culture's result, not its result.

@@ -259,7 +259,7 @@ const ATTRIBUTIVE = new Set(['pozitif', 'negatif']);
 // ("Zayıf pozitif", "zayıf reaktif" are no hedge: the laboratory calls the result positive, its signal weak, as it
 // says "düşük pozitif" or "weakly positive"; an equivocal result is called so.)
 const UNCLEAR = ['kontamin', 'contamina', 'flora', 'karışık', 'mikst', 'mixed', 'polimikrobiyal', 'anlamsız']
-  .concat(['şüpheli', 'geçersiz', 'invalid', 'inhibisyon', 'inhibition'])
+  .concat(['insignificant', 'şüpheli', 'geçersiz', 'invalid', 'inhibisyon', 'inhibition'])
   // a result hedged: "sınırda pozitif", "belirsiz", "equivocal"
   .concat(['sınırda', 'belirsiz', 'borderline', 'equivocal', 'ekivokal', 'indetermina'])
   .map(plainFold);
@@ -295,7 +295,8 @@ const TITRE_WORD = /^(?:titre|titer|dilusyon|dilution|sulandirim)/;
 // What kinds of organism are counted by: "3 organisms", "3 types", "3 species".
 const MIXED_KINDS = /^(?:organisms|types|species|kinds|different)$/;
 // Where one arm's or bottle's result stands: a clause that names it is about that arm only.
-const PLACE = /^(?:sag|sol|kol|sise|aerob|anaerob|periferik|santral|kateter)/;
+// (a catheter's line or bottle, not a patient who has one: "kateterli hastada")
+const PLACE = /^(?:sag|sol|kol|sise|aerob|anaerob|periferik|santral|kateter(?!li))/;
 const BOTTLE_OR_ARM = /^(?:sag|sol|kolu?|sise\p{L}*|(?:an)?aero[bp]\p{L}*|seti?)$/u;
 // A test of an organism, not the organism grown: "C. difficile toksin A/B", "Candida spp. DNA", "CMV DNA".
 const TEST_NOUN = /^(?:toksin|toxin|antijen|antigen|dna|rna|pcr|nukleik)|^gen(?:i|leri)?$/;
@@ -330,8 +331,9 @@ const DIAGNOSIS = /^(?:tani|tanisi\w*|taniyla|taniya)$/;
 const SMEAR_ORGANISMS = new Set(['arb', 'afb', 'aarb']);
 // The auxiliary that joins a predicate to the next clause: "üreme görülmemiş olup …" says what "görülmemiş" says.
 const AUXILIARY = plainFold(converb('ol', 'positive'));
-// What growth or a finding is called when the laboratory weighs it: "anlamlı değil", "patojen değil".
-const EVALUATIVE = ['anlamlı', 'önemli', 'patojen', 'significant', 'relevant'].map(plainFold);
+// What growth or a finding is called when the laboratory weighs it: "anlamlı değil", "patojen değil"; and the bound it
+// weighs a count by, below which the growth is not significant: "eşik altı", "below the threshold".
+const EVALUATIVE = ['anlamlı', 'önemli', 'patojen', 'significant', 'relevant', 'eşik', 'threshold'].map(plainFold);
 // The words of an amount of growth ("Bol üreme", "heavy growth").
 // And of its purity: "Saf üreme", "pure growth" (insufficient growth is growth too: "yetersiz üreme").
 const QUANTITY = new Set(
