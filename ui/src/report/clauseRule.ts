@@ -82,12 +82,12 @@ function joinsOf(part: string): Join[] {
 // A full stop that ends a sentence: followed by white space and no lower-case letter (or by the end, or by an
 // upper-case letter straight after), and not after a genus initial ("E. coli", "S.aureus"), an abbreviation of a
 // species ("sp.", "spp.", "subsp.") or an ordinal ("3. gün"). ("var." is the Turkish "there is" that ends a sentence:
-// a variety's "var." comes before its lower-case epithet.)
+// a variety's "var." comes before its lower-case epithet; a letter after a number is a unit's, "after 48 h. False …".)
 function sentenceEnds(text: string, at: number): boolean {
   const after = text.slice(at + 1);
   if (!/^(?:\s+(?!\p{Ll})|$|\p{Lu})/u.test(after)) return false;
   const before = text.slice(0, at);
-  return !/(?:(?<![\p{L}\d])\p{L}|\d|(?<!\p{L})(?:sp|spp|ssp|subsp|dr|no))$/iu.test(before);
+  return !/(?:(?<![\p{L}\d])(?<!\d\s?)\p{L}|\d|(?<!\p{L})(?:sp|spp|ssp|subsp|dr|no))$/iu.test(before);
 }
 
 // The text cut outside brackets wherever `cuts` says a character ends a part, and at every line break (which ends an

@@ -70,12 +70,25 @@ describe('what a clause is about, by its own words', () => {
     ]);
   });
 
-  it('takes a signal as unconfirmed only where its subculture grew nothing', () => {
+  it('takes a signal as false where the laboratory says so or its subculture grew nothing', () => {
     const signal = (text: string) => asidesOf(text, BLIND.read)[0].aside;
-    expect(signal('Şişe sinyal verdi; subkültürde üreme olmadı')).toBe('unconfirmed-signal');
+    expect(signal('Şişe sinyal verdi; subkültürde üreme olmadı')).toBe('false-signal');
+    expect(signal('Cihaz pozitif uyarı verdi; Gram boyama ve subkültür negatif')).toBe('false-signal');
+    expect(signal('Şişe sinyal verdi; subkültürde üreme olmadı. Yalancı pozitif.')).toBe('false-signal');
+    // (a stain that shows nothing, or a subculture still to come, leaves the bottle positive)
     expect(signal('Şişe sinyal verdi; Gram boyamada mikroorganizma görülmedi')).toBe(null);
     expect(signal('Şişe sinyal verdi; subkültür bekleniyor')).toBe(null);
-    expect(signal('Şişe sinyal verdi; subkültürde üreme olmadı. Yalancı pozitif.')).toBe('false-signal');
+  });
+
+  it('keeps a signal whose stain saw an organism, whatever its subculture grew', () => {
+    const read = (clause: string) => ({
+      says: 'open' as const,
+      organisms: /görülmedi|olmadı/.test(clause) ? [] : (clause.match(/S\. aureus|maya/g) ?? []),
+      states: true,
+    });
+    expect(asidesOf('Şişe sinyal verdi; Gram boyamada maya görüldü; subkültürde üreme olmadı', read)[0].aside).toBe(
+      null,
+    );
   });
 });
 
@@ -92,9 +105,11 @@ describe('growth only where a clause about this sample says it grew', () => {
   const NO_GROWTH = ['Bu örnekte üreme olmadı', 'No growth after 5 days'];
   const joined = (a: string, b: string) => ['. ', '; ', '\n'].flatMap((j) => [`${a}${j}${b}`, `${b}${j}${a}`]);
 
-  it.each(OTHERS.flatMap((other) => NO_GROWTH.flatMap((none) => joined(other, none))))(
-    '%j: another sample or a false signal leaves this sample no growth',
-    (text) => expect(grownByClauses(text, GROWTH, BLIND).verdict).toBe('no-growth'),
+  it.each([
+    ...OTHERS.flatMap((other) => NO_GROWTH.flatMap((none) => joined(other, none))),
+    'Üreme olmadı. Şişe sinyal verdi; subkültürde üreme olmadı',
+  ])('%j: another sample or a false signal leaves this sample no growth', (text) =>
+    expect(grownByClauses(text, GROWTH, BLIND).verdict).toBe('no-growth'),
   );
 
   it.each(CAVEATS.flatMap((caveat) => NO_GROWTH.flatMap((none) => joined(caveat, none))))(
@@ -102,13 +117,9 @@ describe('growth only where a clause about this sample says it grew', () => {
     (text) => expect(grownByClauses(text, GROWTH, BLIND).verdict).toBe('no-growth'),
   );
 
-  it.each([
-    'Üreme olmadı. Not: S. aureus üredi',
-    'Üreme olmadı. Şişe sinyal verdi; subkültürde üreme olmadı',
-    'Önceki kültürde E. coli üremişti',
-    'Yalancı pozitif sinyal',
-  ])('%j: growth a note or a signal nothing bore out states, or nothing of this sample, leaves it open', (text) =>
-    expect(grownByClauses(text, GROWTH, BLIND).verdict).toBe('unclear'),
+  it.each(['Üreme olmadı. Not: S. aureus üredi', 'Önceki kültürde E. coli üremişti', 'Yalancı pozitif sinyal'])(
+    '%j: growth a note or a signal nothing bore out states, or nothing of this sample, leaves it open',
+    (text) => expect(grownByClauses(text, GROWTH, BLIND).verdict).toBe('unclear'),
   );
 
   it.each([

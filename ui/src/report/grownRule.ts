@@ -34,7 +34,7 @@ import {
 } from './clauseRule';
 import { TENSE_SUFFIXES, plainFold, realizeAll } from './turkish';
 
-export type Aside = 'another' | 'false-signal' | 'unconfirmed-signal' | 'caveat' | 'note';
+export type Aside = 'another' | 'false-signal' | 'caveat' | 'note';
 
 // How the reader reads a piece of text for the rule: a clause on its own (for cutting), a clause alone as a whole
 // result, and a text as a whole result (the clauses kept).
@@ -116,16 +116,17 @@ function aboutAnother(clause: string, contrast: boolean): boolean {
 // ---- a bottle's signal
 
 // A bottle's signal: "sinyal verdi", "signalled", "flagged positive", "pozitifleşti", "Şişe pozitif", "bottle
-// positive".
-const SIGNAL = /^(?:sinyal|signal|flag|alarm|pozitifles)/;
+// positive", "Cihaz pozitif uyarı verdi".
+const SIGNAL = /^(?:sinyal|signal|flag|alarm|uyari|pozitifles)/;
 const BOTTLE = /^(?:sise|bottle|vial)/;
 const POSITIVE = /^(?:pozitif|positive)/;
 // A signal the laboratory calls false: "yalancı pozitif", "yanlış pozitif sinyal", "false positive", "falsely
 // positive" (not "yalancı pozitif değildir").
 const FALSE = /^(?:yalanci|yanlis|false|falsely)$/;
-// A subculture of the bottle: "subkültürde", "alt kültürde", "pasajda", "subculture". (A stain that shows nothing
-// while the subculture is still to come leaves the signal standing: a bottle that signalled is positive until its
-// subculture says otherwise.)
+// A subculture of the bottle: "subkültürde", "alt kültürde", "pasajda", "subculture". A signal whose subculture grew
+// nothing, and in which no stain saw an organism, is false whether or not the laboratory says so ("Şişe sinyal verdi,
+// subkültürde üreme olmadı"). (A stain that shows nothing while the subculture is still to come leaves the signal
+// standing: a bottle that signalled is positive until its subculture says otherwise.)
 const SUBCULTURE = /^(?:subkultur|subculture|pasaj)/;
 
 function isSignal(words: string[]): boolean {
@@ -211,18 +212,16 @@ export function asidesOf(text: string, read: (clause: string) => ClauseReading):
   }
   const kept = pieces.filter((p) => p.text !== '');
   const contrast = kept.map((p) => namesThisSample(wordsOf(p.text)));
-  const falseCalled = kept.some((p) => callsFalse(p.text));
-  // a subculture that grew nothing, and none that grew
+  // a signal the laboratory calls false, or one whose subculture grew nothing while nothing was seen
   const subcultures = kept.filter((p) => isSubculture(wordsOf(p.text)));
-  const nothingGrew =
-    subcultures.some((p) => showsNegation(p.text)) &&
-    !subcultures.some((p) => !showsNegation(p.text) && read(p.text).organisms.length > 0);
+  const seen = kept.some((p) => !showsNegation(p.text) && read(p.text).organisms.length > 0);
+  const falseCalled = kept.some((p) => callsFalse(p.text)) || (subcultures.some((p) => showsNegation(p.text)) && !seen);
   return kept.flatMap((piece, i): Told[] => {
     const words = wordsOf(withoutNoteHeading(piece.text));
     if (isSignal(words) && read(piece.text).organisms.length === 0) {
-      return [{ piece, aside: falseCalled ? 'false-signal' : nothingGrew ? 'unconfirmed-signal' : null }];
+      return [{ piece, aside: falseCalled ? 'false-signal' : null }];
     }
-    if (falseCalled && callsFalse(piece.text)) return [{ piece, aside: 'false-signal' }];
+    if (callsFalse(piece.text)) return [{ piece, aside: 'false-signal' }];
     const thisNamedElsewhere = contrast.some((c, k) => c && k !== i);
     if (aboutAnother(piece.text, thisNamedElsewhere)) return [{ piece, aside: 'another' }];
     // a caveat, whole or in a part of its own beside a finding
@@ -275,13 +274,12 @@ export function grownByClauses(text: string, reading: RuleReading, readers: Read
   const organisms = rest.organisms;
   if (rest.verdict === 'growth') return pointed(kept) ? reading : { verdict: 'unclear', organisms };
   if (rest.verdict === 'no-growth' || rest.verdict === 'interim') {
-    // a signal nothing bore out, and a caveat or a note that states growth, leave the result open
+    // a caveat or a note that states growth leaves the result open
     const opens = apart.some(
       (c) =>
-        c.aside === 'unconfirmed-signal' ||
-        (c.aside !== 'another' &&
-          c.aside !== 'false-signal' &&
-          (statesGrowth(c.piece.text) || (c.aside === 'note' && readers.alone(c.piece.text).verdict === 'growth'))),
+        c.aside !== 'another' &&
+        c.aside !== 'false-signal' &&
+        (statesGrowth(c.piece.text) || (c.aside === 'note' && readers.alone(c.piece.text).verdict === 'growth')),
     );
     return opens ? { verdict: 'unclear', organisms } : rest;
   }
