@@ -33,6 +33,12 @@ describe('what a clause is about, by its own words', () => {
     ['The first set had grown Klebsiella pneumoniae', 'another'],
     ['Düzeltme: E. coli üremesi başka hastaya aittir', 'another'],
     ['The E. coli reported earlier belongs to another patient', 'another'],
+    ['Sehven bu hastanın raporuna girilen E. coli üremesi farklı bir hastaya aittir', 'another'],
+    ['Kardeşinin örneğinde Shigella sonnei üremiştir', 'another'],
+    // two weak signs: beside this one, before treatment, dated by an event
+    ['Eşzamanlı periferik kan kültüründe koagülaz negatif stafilokok üremişti', 'another'],
+    ['PRE-TREATMENT SAMPLE (ADMISSION): POSITIVE FOR STAPHYLOCOCCUS AUREUS', 'another'],
+    ['Önceki şişede pozitif sinyal verip Candida parapsilosis üremişti', 'another'],
     // a bottle's signal the laboratory calls false
     ['Yalancı pozitif sinyal', 'false-signal'],
     ['FALSE POSITIVE SIGNAL', 'false-signal'],
@@ -53,6 +59,17 @@ describe('what a clause is about, by its own words', () => {
     ['Organism could not be identified', null],
     ['İndüklenebilir klindamisin direnci saptanmadı', null],
   ])('%j: %s', (text, aside) => expect(asidesOf(text, BLIND.read)[0].aside).toBe(aside));
+
+  it('takes a specimen of another kind than the test as a weak sign of another sample', () => {
+    const aside = (text: string, test: string) => asidesOf(text, BLIND.read, test)[0].aside;
+    expect(aside('Kateter kanında Candida albicans üremişti', 'Kateter Ucu Kültürü Kateter ucu')).toBe('another');
+    expect(aside('Hastanın 10.03 tarihli kateter kan kültüründe K. pneumoniae üremiştir', 'Kan Kültürü Kan')).toBe(
+      'another',
+    );
+    // (of its own kind, a single weak sign leaves the clause this sample's)
+    expect(aside('Kateter kanında Candida albicans üremişti', 'Kan Kateter Kültürü Kateter kanı')).toBe(null);
+    expect(aside('Kan kültüründe Candida albicans üredi', 'Kateter Ucu Kültürü Kateter ucu')).toBe(null);
+  });
 
   it('tells a bracket apart from the clause it stands in', () => {
     const told = asidesOf('Üreme olmadı (tedavi öncesi kültürde E. coli üremişti)', BLIND.read);

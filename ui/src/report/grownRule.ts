@@ -44,6 +44,8 @@ export interface Readers {
   whole: (text: string) => RuleReading;
   // the text writes out an antibiogram, an isolate's whatever clause names it
   antibiogram: boolean;
+  // the test's name and material, folded: the kind of specimen this sample is
+  test?: string;
 }
 
 const wordsOf = (t: string): string[] => plainFold(t).match(/\p{L}+/gu) ?? [];
@@ -59,19 +61,51 @@ const SAMPLE =
 // kültürde", "previous culture", "prior set", "earlier specimen", "last week's specimen").
 const EARLIER = /^(?:onceki|onceden|evvelki|gecen|previous|prior|earlier)$/;
 const LAST = /^(?:week|month|year|culture|sample|specimen|set|bottle)$/;
-// Weak signs: a first or initial sample, another one, one taken before something ("tedavi öncesi", "ameliyat öncesi",
-// "pre-treatment", "preoperative"), one dated ("12.03 tarihli").
+// Weak signs: a first or initial sample, another one or one taken beside it ("eşzamanlı periferik kan kültürü"), one
+// taken before something ("tedavi öncesi", "ameliyat öncesi", "çekilmeden önce alınan", "pre-treatment",
+// "preoperative"), one dated ("12.03 tarihli") or dated by an event ("yatışta alınan", "admission"), a specimen of
+// another kind than this test's ("periferik kan kültüründe" beside a catheter tip's, "kateter kanında").
 const FIRST = /^(?:ilk|birinci|first|initial|original)$/;
-const OTHER = /^(?:diger|baska|obur|other|another|different)$/;
-const BEFORE = /^(?:oncesi|oncesinde|pre|pretreatment|preoperative|preop)$/;
+const OTHER = /^(?:diger|baska|obur|farkli|other|another|different|eszamanli|simultaneous|concurrent|paired)$/;
+const BEFORE = /^(?:once|oncesi|oncesinde|pre|pretreatment|preoperative|preop)$/;
 const DATED = /\d{1,2}[./]\d{1,2}(?:[./]\d{2,4})?\s*(?:tarih|dated)/u;
+const EVENT = /^(?:yatis|yatista|yatisinda|basvuruda|admission)$/;
+// The kinds of specimen, by the words that name them (their case forms too: "kanında", "balgamda").
+const SPECIMENS: readonly RegExp[] = [
+  /^(?:kan(?:i|in|inda|indan|da|dan)?|blood|hemokultur\p{L}*)$/u,
+  /^(?:idrar\p{L}*|urine)$/u,
+  /^(?:balgam\p{L}*|sputum)$/u,
+  /^(?:bos|csf)$/,
+  /^(?:yara\p{L}*|wound)$/u,
+  /^(?:kateter\p{L}*|catheter)$/u,
+  /^(?:aspirat\p{L}*|aspirate)$/u,
+  /^(?:doku\p{L}*|tissue|kemik\p{L}*|bone)$/u,
+  /^(?:plevra\p{L}*|pleural)$/u,
+  /^(?:periton\p{L}*|peritoneal)$/u,
+  /^(?:eklem\p{L}*|joint|synovial)$/u,
+];
+// A specimen the clause names as a sample's ("periferik kan kültüründe", "kateter kanında") of a kind the test's name
+// and material do not name.
+function otherSpecimen(words: string[], test: string): boolean {
+  if (test === '') return false;
+  const own = wordsOf(test);
+  return words.some(
+    (w, i) =>
+      SPECIMENS.some((kind) => kind.test(w) && !own.some((o) => kind.test(o))) &&
+      (/(?:inda|nda|da|dan)$/.test(w) || words.slice(i + 1, i + 3).some((n) => SAMPLE.test(n))),
+  );
+}
 // This sample, named: "bu örnekte", "bu sette", "this specimen", "current culture", and a follow-up named as the
 // sample it is ("kontrol kültürü", "control culture", "follow-up culture", "tedavi sonrası").
 const THIS = /^(?:bu|this|current|simdiki|kontrol|control|follow|sonrasi|post|posttreatment|repeat|tekrar)$/;
-// Another patient: "başka hastaya aittir", "another patient's specimen", "farklı bir hastanın"; this patient named
-// keeps the clause this one's ("bu hastanın örneğinde").
+// Another patient: "başka hastaya aittir", "another patient's specimen", "farklı bir hastanın", a sibling's sample
+// ("kardeşinin örneğinde"); this patient named keeps the clause this one's ("bu hastanın örneğinde"), unless what the
+// clause gives to the other patient is its predicate ("bu hastanın raporuna girilen E. coli üremesi farklı bir
+// hastaya aittir").
 const PATIENT = /^(?:hasta|patient)/;
 const THIS_PATIENT = /^(?:bu|this|same|ayni)$/;
+const RELATIVE = /^(?:kardes|sibling|brother|sister)/;
+const BELONGS = /^(?:ait|aittir|aitti|aitmis|belongs?|belonged)$/;
 
 // The past perfect, as the model of Turkish writes it after any vowel ("üremişti", "saptanmıştı", "izole
 // edilmişti", "olmamıştı"); in English "had grown", "had been isolated" (not "had no growth").
@@ -90,13 +124,14 @@ function namesThisSample(words: string[]): boolean {
 }
 
 function anotherPatient(words: string[]): boolean {
+  if (qualifies(words, RELATIVE)) return true;
   const other = words.some((w, i) => OTHER.test(w) && words.slice(i + 1, i + 3).some((n) => PATIENT.test(n)));
   const same = words.some((w, i) => THIS_PATIENT.test(w) && PATIENT.test(words[i + 1] ?? ''));
-  return other && !same;
+  return other && (!same || BELONGS.test(words.at(-1) ?? '') || words.some((w) => /^belong/.test(w)));
 }
 
 // Whether a clause is about another sample, given whether another clause of the text names this one.
-function aboutAnother(clause: string, contrast: boolean): boolean {
+function aboutAnother(clause: string, contrast: boolean, test = ''): boolean {
   const words = wordsOf(clause);
   if (anotherPatient(words)) return true;
   if (namesThisSample(words)) return false;
@@ -108,7 +143,8 @@ function aboutAnother(clause: string, contrast: boolean): boolean {
     qualifies(words, FIRST),
     qualifies(words, OTHER),
     qualifies(words, BEFORE),
-    DATED.test(plainFold(clause)),
+    DATED.test(plainFold(clause)) || words.some((w) => EVENT.test(w)),
+    otherSpecimen(words, test),
   ].filter(Boolean).length;
   return weak >= 2 || (weak === 1 && contrast);
 }
@@ -196,14 +232,18 @@ type Told = { piece: Piece; aside: Aside | null };
 // The clauses of a text, a bracket that is a clause of its own apart from what it stands in ("Üreme olmadı (tedavi
 // öncesi kültürde E. coli üremişti)", "S. epidermidis üredi (kontaminasyon olabilir)"), each with what it is when set
 // aside.
-export function asidesOf(text: string, read: (clause: string) => ClauseReading): Told[] {
+export function asidesOf(text: string, read: (clause: string) => ClauseReading, test = ''): Told[] {
   const pieces: Piece[] = [];
   for (const piece of piecesOf(text, read)) {
     const inner: Piece[] = [];
     let outer = piece.text;
     for (const m of piece.text.matchAll(/\(([^()]*)\)/g)) {
       const words = m[1].trim();
-      if (words === '' || !read(words).states || !(callsFalse(words) || aboutAnother(words, false) || isCaveat(words)))
+      if (
+        words === '' ||
+        !read(words).states ||
+        !(callsFalse(words) || aboutAnother(words, false, test) || isCaveat(words))
+      )
         continue;
       inner.push({ ...piece, text: words, excepted: false });
       outer = outer.replace(m[0], ' ');
@@ -218,12 +258,12 @@ export function asidesOf(text: string, read: (clause: string) => ClauseReading):
   const falseCalled = kept.some((p) => callsFalse(p.text)) || (subcultures.some((p) => showsNegation(p.text)) && !seen);
   return kept.flatMap((piece, i): Told[] => {
     const words = wordsOf(withoutNoteHeading(piece.text));
-    if (isSignal(words) && read(piece.text).organisms.length === 0) {
-      return [{ piece, aside: falseCalled ? 'false-signal' : null }];
-    }
-    if (callsFalse(piece.text)) return [{ piece, aside: 'false-signal' }];
+    const signal = isSignal(words) && read(piece.text).organisms.length === 0;
+    if ((signal && falseCalled) || callsFalse(piece.text)) return [{ piece, aside: 'false-signal' }];
     const thisNamedElsewhere = contrast.some((c, k) => c && k !== i);
-    if (aboutAnother(piece.text, thisNamedElsewhere)) return [{ piece, aside: 'another' }];
+    if (aboutAnother(piece.text, thisNamedElsewhere, test)) return [{ piece, aside: 'another' }];
+    // (a signal that is not false is this sample's, what it is: no caveat)
+    if (signal) return [{ piece, aside: null }];
     // a caveat, whole or in a part of its own beside a finding
     const own: Aside | null = NOTE.test(piece.text) ? 'note' : null;
     const parts = partsOf(withoutNoteHeading(piece.text));
@@ -262,7 +302,7 @@ function reread(all: Told[], reading: RuleReading, readers: Readers, pointed: (k
 // The verdict the clauses about this sample bear out, for a result the reader read as growth or left open.
 export function grownByClauses(text: string, reading: RuleReading, readers: Readers): RuleReading {
   if (reading.verdict !== 'growth' && reading.verdict !== 'unclear') return reading;
-  const all = asidesOf(text, readers.read);
+  const all = asidesOf(text, readers.read, readers.test);
   // a clause to point to: one that grows read alone, what an exception sets apart, an antibiogram's lines
   const pointed = (kept: Piece[]) =>
     readers.antibiogram ||

@@ -1456,6 +1456,10 @@ describe('words beside a result that add no finding', () => {
     ['Gaita Kültürü', 'Normal flora saptanmadı. Patojen üremedi.', 'unclear'],
     ['Gaita Kültürü', 'Normal barsak florası. Salmonella spp. üredi.', 'growth'],
     ['Balgam Kültürü', 'Patojen üremedi. Normal flora.', 'unclear'],
+    // (a repeat that names the sample the result is of asks for nothing; one asked for leaves it open)
+    ['Kan Kültürü', 'Repeat culture: no growth after 5 days.', 'no-growth'],
+    ['Kan Kültürü', 'Tekrar alınan bu şişede 5 günlük inkübasyonda üreme olmadı.', 'no-growth'],
+    ['İdrar Kültürü', 'Üreme olmadı; tekrarı önerilir', 'unclear'],
     ['Kan Kültürü', 'Üreme olmadı. Hastanın önceki kültüründe VRE saptanmıştır.', 'no-growth'],
     ['Blood culture', "No growth. The patient's previous culture grew MRSA.", 'no-growth'],
     ['Kan Kültürü', 'Üreme olmadı. Hastanın kültüründe VRE saptanmıştır.', 'growth'],

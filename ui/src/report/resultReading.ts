@@ -1410,6 +1410,16 @@ function nameOrganism(r: SegmentReading, at: number, end: number): void {
   if (into.deniedGrowth === 'apart') into.excepted = true;
 }
 
+// A repeat that is the sample the result is of: taken again ("Tekrar alınan bu şişede", "repeat specimen taken"), or
+// the label its result is given under ("Repeat culture: no growth").
+const TAKEN = /^(?:alin(?:an|mis|di)|gonderilen|taken|drawn|collected)$/;
+const REPEATED_SAMPLE = /^(?:kultur\p{L}*|cultures?|ornek\p{L}*|samples?|specimens?|set\p{L}*|sise\p{L}*|bottles?)$/u;
+function namesRepeatSample(r: SegmentReading, i: number): boolean {
+  const next = r.toks[i + 1];
+  if (next?.t !== 'word') return false;
+  return TAKEN.test(next.w) || (REPEATED_SAMPLE.test(next.w) && /^\s*:/.test(r.raw.slice(next.end)));
+}
+
 // ---- tokens other than words
 
 function readOrganism(r: SegmentReading, tok: Extract<Token, { t: 'organism' }>, i: number): void {
@@ -1796,8 +1806,13 @@ function readNoun(r: SegmentReading, tok: WordToken, i: number): void {
   } else if (startsWithAny(w, GROWTH_NOUNS)) readGrowthNoun(r, tok, i);
   else if (ctx.smear && startsWithAny(w, PARASITE_FORMS)) into.target = true;
   else if (startsWithAny(w, NON_MICROBIAL)) into.nonMicrobial = true;
-  // (a repeat the laboratory will do itself is a reading still to come: "yarın tekrar değerlendirilecek")
-  else if (startsWithAny(w, REPEAT) && !toks.slice(i + 1).some((t) => t.t === 'word' && FUTURE.test(t.w))) {
+  // (a repeat the laboratory will do itself is a reading still to come: "yarın tekrar değerlendirilecek"; one that names
+  // the sample this is, "Tekrar alınan bu şişede", "Repeat culture: …", asks for nothing)
+  else if (
+    startsWithAny(w, REPEAT) &&
+    !toks.slice(i + 1).some((t) => t.t === 'word' && FUTURE.test(t.w)) &&
+    !namesRepeatSample(r, i)
+  ) {
     into.repeat = true;
   } else if (
     isResistanceMarker(w) ||
@@ -3007,6 +3022,7 @@ function readUncached(text: string, test: string): Reading {
     alone: read,
     whole: read,
     antibiogram: SUSCEPTIBLE_HINT.test(raw) && susceptibilities(raw) >= 2,
+    test: named.name,
   });
 }
 
