@@ -1441,8 +1441,9 @@ describe('a mistyped result', () => {
   ] as [string, Verdict][])('the slip %j reads as %s', (text, verdict) => expectRead(text, verdict));
 });
 
-// What stands beside a result and says nothing of its own: the bound of a no growth's count, a stool's normal
-// flora, the patient's earlier culture, a titre's dilution, a promise of what any growth will get; and English
+// What stands beside a result and says nothing of its own: the bound of a no growth's count, the normal flora of a
+// site that has one (a stool, a throat, the airways; not blood or urine, where a flora is a contamination to weigh),
+// the patient's earlier culture, a titre's dilution, a promise of what any growth will get; and English
 // that names its label or its kinds.
 describe('words beside a result that add no finding', () => {
   it.each([
@@ -1455,7 +1456,12 @@ describe('words beside a result that add no finding', () => {
     ['Gaita Kültürü', 'Normal barsak florası.', 'unclear'],
     ['Gaita Kültürü', 'Normal flora saptanmadı. Patojen üremedi.', 'unclear'],
     ['Gaita Kültürü', 'Normal barsak florası. Salmonella spp. üredi.', 'growth'],
-    ['Balgam Kültürü', 'Patojen üremedi. Normal flora.', 'unclear'],
+    ['Balgam Kültürü', 'Patojen üremedi. Normal flora.', 'no-growth'],
+    ['Boğaz Kültürü', 'Normal boğaz florası dışında üreme olmadı', 'no-growth'],
+    ['Boğaz Kültürü', 'Normal boğaz florası. Beta hemolitik streptokok üremedi.', 'no-growth'],
+    ['Boğaz Kültürü', 'Normal boğaz florası.', 'unclear'],
+    ['Kan Kültürü', 'Patojen üremedi. Normal flora.', 'unclear'],
+    ['İdrar Kültürü', 'Normal flora dışında üreme olmadı', 'unclear'],
     // (a repeat that names the sample the result is of asks for nothing; one asked for leaves it open)
     ['Kan Kültürü', 'Repeat culture: no growth after 5 days.', 'no-growth'],
     ['Kan Kültürü', 'Tekrar alınan bu şişede 5 günlük inkübasyonda üreme olmadı.', 'no-growth'],

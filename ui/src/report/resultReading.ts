@@ -663,8 +663,9 @@ interface Context {
   antibody?: boolean;
   // the test looks for the gonococcus ("CT/NG PCR", "N. gonorrhoeae"): its "NG" names the organism
   gonococcal?: boolean;
-  // the test is a stool's ("Gaita Kültürü"): its normal bowel flora is what every stool grows, no finding
-  stool?: boolean;
+  // the test is of a site with a flora of its own (a stool, a throat, the airways, a vagina): its normal flora is what
+  // every such sample grows, no finding
+  flora?: boolean;
 }
 
 // ---- tokens
@@ -970,7 +971,7 @@ interface Clause {
   belowCount?: boolean;
   // growth named as suspected ("üreme şüphesi", "şüpheli koloni")
   suspected?: boolean;
-  // a stool's normal bowel flora
+  // a site's normal flora
   normalFlora?: boolean;
   // said of whatever may grow ("Any organism isolated …")
   conditional?: boolean;
@@ -1410,6 +1411,16 @@ function nameOrganism(r: SegmentReading, at: number, end: number): void {
   if (into.deniedGrowth === 'apart') into.excepted = true;
 }
 
+// "normal" a few words before a flora, the site between: "Normal üst solunum yolu florası", "normal fekal flora".
+function normalBefore(toks: Token[], i: number): boolean {
+  for (let k = i - 1; k >= Math.max(0, i - 5); k--) {
+    const w = wordAt(toks, k);
+    if (w === null) return false;
+    if (w === 'normal' || w === 'olagan') return true;
+  }
+  return false;
+}
+
 // A repeat that is the sample the result is of: taken again ("Tekrar alınan bu şişede", "repeat specimen taken"), or
 // the label its result is given under ("Repeat culture: no growth").
 const TAKEN = /^(?:alin(?:an|mis|di)|gonderilen|taken|drawn|collected)$/;
@@ -1766,8 +1777,8 @@ function readNoun(r: SegmentReading, tok: WordToken, i: number): void {
   } else if (startsWithAny(w, UNCLEAR) && CONTAMINATION.test(w) && into.negatedAhead) {
     // "no contamination"
     into.negatedAhead = false;
-  } else if (ctx.stool && w.startsWith('flora') && [1, 2].some((k) => wordAt(toks, i - k) === 'normal')) {
-    // a stool's normal bowel flora ("Normal barsak florası", "Normal fekal flora")
+  } else if (ctx.flora && w.startsWith('flora') && normalBefore(toks, i)) {
+    // a site's normal flora ("Normal barsak florası", "Normal fekal flora", "Normal üst solunum yolu florası")
     into.normalFlora = true;
   } else if (startsWithAny(w, UNCLEAR)) {
     if (CONTAMINATION.test(w)) into.contamination = { unclear: into.unclear, judgement: into.judgement };
@@ -2481,7 +2492,8 @@ function clauseVerdict(c: Clause): ClauseVerdict {
   if (c.excepted && !c.elsewhere) return 'growth';
   const v = wordsVerdict(c);
   if (c.suspected && v === 'growth') return 'unclear';
-  if (c.exceptedPart && !c.elsewhere) return v === 'unclear' ? v : 'growth';
+  // (a site's normal flora set apart is there, and no pathogen: "Normal boğaz florası dışında üreme olmadı")
+  if (c.exceptedPart && !c.elsewhere && !(c.normalFlora && !c.organism)) return v === 'unclear' ? v : 'growth';
   if (c.repeat && !c.elsewhere && v !== 'growth') return 'unclear';
   return v;
 }
@@ -2498,7 +2510,7 @@ function statesPresence(c: Clause): boolean {
 
 function wordsVerdict(c: Clause): ClauseVerdict {
   if (c.conditional && !c.organism) return 'none';
-  // a stool's normal flora, whatever is said of it, names no pathogen (its absence, though, is no normal stool)
+  // a site's normal flora, whatever is said of it, names no pathogen (its absence, though, is no normal sample)
   if (c.normalFlora && !c.organism) return !c.unclear && c.cues.every((k) => k.positive) ? 'none' : 'unclear';
   // a smear shows no growth: a verb of growing is the culture's ("Gram boyamada GPK görüldü, S. aureus üredi")
   if (c.elsewhere && (c.earlier || !c.cues.some((k) => k.kind === 'growth'))) return 'none';
@@ -3011,7 +3023,7 @@ function readUncached(text: string, test: string): Reading {
     smear: named.smear,
     gonococcal: named.gonococcal,
     antibody: named.antibody,
-    stool: named.stool,
+    flora: named.flora,
   };
   const raw = withoutSoughtLists(scale.words, ctx);
   if (raw === '') return { verdict: 'unclear', organisms: [] };
@@ -3085,7 +3097,7 @@ interface TestFacts {
   bottle: boolean;
   gonococcal: boolean;
   antibody: boolean;
-  stool: boolean;
+  flora: boolean;
 }
 const testCache = new Map<string, TestFacts>();
 
@@ -3095,7 +3107,10 @@ const testCache = new Map<string, TestFacts>();
 const ANTIBODY = /(?<!\p{L})(?:ig[gma]|anti(?=[-\s])|aso|aslo)(?!\p{L})|antikor|antibod|antistreptol[iy][sz]in/u;
 const NUCLEIC = /(?<!\p{L})(?:dna|rna|pcr|naat)(?!\p{L})|viral\s*yuk|viral\s*load/u;
 
-const STOOL = /gaita|diski|stool|f(?:a)?eces|f(?:a)?ecal/;
+// A site with a flora of its own, by the test's name or material: a stool, the throat and nose, the airways, the mouth,
+// a vagina or cervix (not a sterile site, nor urine or skin, where a flora is a contamination to weigh).
+const RESIDENT_FLORA =
+  /gaita|diski|stool|f(?:a)?eces|f(?:a)?ecal|bogaz|throat|farenk|faring|pharyn|burun|nazal|nasal|balgam|sputum|solunum|respira|trake|trache|(?<!\p{L})bal(?!\p{L})|lavaj|lavage|agiz|oral|vajin|vagin|servik|cervi/u;
 const GONOCOCCAL = /gonor|gonok|gonoc|(?<!\p{L})(?:ct\s*[/-]\s*ng|ng\s*[/-]\s*ct)(?!\p{L})/u;
 
 function testFacts(test: string): TestFacts {
@@ -3109,7 +3124,7 @@ function testFacts(test: string): TestFacts {
       bottle: !smear && BLOOD_BOTTLE.test(name),
       gonococcal: GONOCOCCAL.test(name),
       antibody: ANTIBODY.test(name) && !NUCLEIC.test(name),
-      stool: STOOL.test(name),
+      flora: RESIDENT_FLORA.test(name),
     };
     if (testCache.size > 1_000) testCache.clear();
     testCache.set(test, facts);
