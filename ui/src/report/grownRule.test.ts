@@ -71,6 +71,18 @@ describe('what a clause is about, by its own words', () => {
     expect(aside('Kan kültüründe Candida albicans üredi', 'Kateter Ucu Kültürü Kateter ucu')).toBe(null);
   });
 
+  it('tells what holds in general or for a case by the forms of Turkish, and a condition', () => {
+    const kind = (text: string) => asidesOf(`Üreme olmadı. ${text}`, BLIND.read).at(-1)!.aside;
+    expect(kind('Not: Pozitif sonuçlarda antibiyogram eklenir.')).toBe('general');
+    expect(kind('Kalıcı kateterli hastalarda asemptomatik bakteriüri sık görülür.')).toBe('general');
+    expect(kind('Klinik şüphe devam ediyorsa yeni örnek gönderilmesi önerilir.')).toBe('general');
+    expect(kind('Tek şişe üremelerinde tekrar kültür önerilir.')).toBe('general');
+    expect(kind('A single positive bottle with skin flora may represent contamination.')).toBe('caveat');
+    // (a repeat of this sample asked for, and a finding in the past, are this sample's)
+    expect(kind('Tekrar örnek önerilir.')).toBe(null);
+    expect(kind('Şişelerde S. aureus üredi.')).toBe(null);
+  });
+
   it('tells a bracket apart from the clause it stands in', () => {
     const told = asidesOf('Üreme olmadı (tedavi öncesi kültürde E. coli üremişti)', BLIND.read);
     expect(told.map((t) => [t.piece.text, t.aside])).toEqual([
@@ -150,7 +162,10 @@ describe('growth only where a clause about this sample says it grew', () => {
   it('reads a result left open again only where another sample, a false signal or a caveat was set aside', () => {
     const open: RuleReading = { verdict: 'unclear', organisms: [] };
     expect(grownByClauses('Önceki kültürde E. coli üremişti. Üreme olmadı', open, BLIND).verdict).toBe('no-growth');
+    expect(grownByClauses('Üreme olmadı. Klinik korelasyon önerilir', open, BLIND).verdict).toBe('no-growth');
+    // (a caveat that speaks of this sample's contamination or colonisation says something grew)
     expect(grownByClauses('Kolonizasyon olabilir. Üreme olmadı', open, BLIND).verdict).toBe('unclear');
+    expect(grownByClauses('Sağ kol kontaminasyon olabilir. Üreme olmadı', open, BLIND).verdict).toBe('unclear');
     // (a possibility noted beside a growth this sample's clause states takes nothing from it)
     expect(grownByClauses('S. aureus üredi. Not: Kontaminasyon olabilir', open, BLIND).verdict).toBe('growth');
     expect(grownByClauses('Karışık flora. Kontaminasyon olabilir', open, BLIND).verdict).toBe('unclear');
@@ -205,6 +220,18 @@ describe('a clause about another sample, a caveat or a false signal never makes 
       expect(resultBadge(card)).not.toBe('⚠ Üreme oldu');
     }
   });
+
+  // a caveat, what holds in general or a procedure beside a clean no growth leaves it clean
+  it.each([
+    [
+      'İdrar Kültürü',
+      'Üreme saptanmadı.\nNot: Kalıcı üriner kateterli hastalarda asemptomatik bakteriüri sık görülür.',
+    ],
+    ['İdrar Kültürü', 'UREME OLMADI.\nNOT: POZITIF SONUCLARDA ANTIBIYOGRAM EKLENIR.'],
+    ['Yara Kültürü', 'Üreme olmadı. Not: Yüzeyel sürüntü örneklerinde kolonizasyon florası üreyebilir.'],
+    ['BAL Kültürü', 'NO GROWTH.\nNOTE: FALSE NEGATIVE RESULT POSSIBLE. CLINICAL CORRELATION ADVISED.'],
+    ['Kan Kültürü', 'Üreme olmadı. Brusella şüphesi varsa bildirilmesi önerilir (uzatılmış inkübasyon için).'],
+  ])('%s: %j is no growth', (test, text) => expect(readResult(text, test).verdict).toBe('no-growth'));
 
   // and this sample's growth beside them stays grown
   it.each(ASIDE.flatMap((aside) => [`${aside}. Bu örnekte Enterococcus faecalis üredi.`]))('%j', (text) =>

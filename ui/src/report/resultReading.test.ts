@@ -1466,6 +1466,9 @@ describe('words beside a result that add no finding', () => {
     ['Kan Kültürü', 'Repeat culture: no growth after 5 days.', 'no-growth'],
     ['Kan Kültürü', 'Tekrar alınan bu şişede 5 günlük inkübasyonda üreme olmadı.', 'no-growth'],
     ['İdrar Kültürü', 'Üreme olmadı; tekrarı önerilir', 'unclear'],
+    // (a count that dates when the sample was taken is no reading of its culture)
+    ['BOS Kültürü', 'Üreme saptanmadı. Bu örnek tedavinin 48. saatinde alınmıştır.', 'no-growth'],
+    ['Kan Kültürü', 'No growth after 5 days. Specimen taken at 48 h of treatment.', 'no-growth'],
     ['Kan Kültürü', 'Üreme olmadı. Hastanın önceki kültüründe VRE saptanmıştır.', 'no-growth'],
     ['Blood culture', "No growth. The patient's previous culture grew MRSA.", 'no-growth'],
     ['Kan Kültürü', 'Üreme olmadı. Hastanın kültüründe VRE saptanmıştır.', 'growth'],

@@ -2271,6 +2271,8 @@ const UNFINISHED = new Set(
 // is no plan: "saptanamayacak düzeyde", "antibiyogram yapılmayacaktır".)
 const FUTURE = /\p{L}{2}[aeiou]?y?[ae]c[ae][kg](?:t[iu]r|l[ae]r)?$/u;
 const NEGATIVE_FUTURE = /m[ae]y[ae]c[ae][kg]/;
+// A sample taken, drawn or sent: what a count before it dates is the sample, not a reading of its culture.
+const SAMPLE_TAKEN = /^(?:alin(?:di|mis|mistir|misti|an)|gonderil(?:di|mis|mistir|en)|taken|drawn|collected|obtained)$/;
 // What a laboratory writing English says of a culture it goes on with: "reincubated", "re-incubation", "will be read
 // again".
 const REINCUBATED = /^re-?incubat/;
@@ -2355,6 +2357,12 @@ function interim(tokens: Token[], fullHours = ORDINARY_INCUBATION_HOURS, endsHou
   // the sentence of the last final report's heading, and whether a result was read since it
   let finalHeading = -1;
   let headed = false;
+  // a count that dates when the sample was taken ("tedavinin 48. saatinde alınmıştır", "taken at 48 h of treatment")
+  // (in English before it, a word between: "taken at 48 h")
+  const takenAt = (i: number) =>
+    [1, 2, 3].some((k) => SAMPLE_TAKEN.test(wordAfter(i + k) ?? '')) ||
+    SAMPLE_TAKEN.test(wordAfter(i - 1) ?? '') ||
+    (wordAfter(i - 1) !== null && SAMPLE_TAKEN.test(wordAfter(i - 2) ?? ''));
   const count = (i: number, hours: number, plan: boolean) => {
     if (finalHeading === sentenceOf[i] && !headed && !readsAfter[i]) {
       // the time a final report is due
@@ -2362,7 +2370,7 @@ function interim(tokens: Token[], fullHours = ORDINARY_INCUBATION_HOURS, endsHou
       byCount = false;
       return;
     }
-    if (plan || final) return;
+    if (plan || final || takenAt(i)) return;
     const endsHere =
       hours >= endsHours &&
       (endedBefore(i) ||
