@@ -166,6 +166,8 @@ describe('growth only where a clause about this sample says it grew', () => {
     // (a caveat that speaks of this sample's contamination or colonisation says something grew)
     expect(grownByClauses('Kolonizasyon olabilir. Üreme olmadı', open, BLIND).verdict).toBe('unclear');
     expect(grownByClauses('Sağ kol kontaminasyon olabilir. Üreme olmadı', open, BLIND).verdict).toBe('unclear');
+    const risk = 'Üreme olmadı. Kontaminasyon riskini azaltmak için antisepsiye dikkat edilmelidir';
+    expect(grownByClauses(risk, open, BLIND).verdict).toBe('no-growth');
     // (a possibility noted beside a growth this sample's clause states takes nothing from it)
     expect(grownByClauses('S. aureus üredi. Not: Kontaminasyon olabilir', open, BLIND).verdict).toBe('growth');
     expect(grownByClauses('Karışık flora. Kontaminasyon olabilir', open, BLIND).verdict).toBe('unclear');

@@ -367,8 +367,15 @@ const aside = (a: Aside | null) => elsewhere(a) || a === 'caveat' || a === 'gene
 // Of the clauses set aside, those that leave a no growth standing: not a caveat that speaks of this sample's
 // contamination or colonisation ("Sağ kol kontaminasyon olabilir", "Kontaminasyon olabilir": something grew), unless
 // it holds in general ("tek şişe üremelerinde …", "A single positive bottle … may represent contamination").
-const speaksOfGrowth = (c: Told) =>
-  c.aside === 'caveat' && !isGeneral(c.piece.text) && wordsOf(c.piece.text).some((w) => IMPLIES_GROWTH.test(w));
+// (the risk of a contamination is none: "kontaminasyon riskini azaltmak için …", "to reduce the risk of contamination")
+const speaksOfGrowth = (c: Told) => {
+  const words = wordsOf(c.piece.text);
+  return (
+    c.aside === 'caveat' &&
+    !isGeneral(c.piece.text) &&
+    words.some((w, i) => IMPLIES_GROWTH.test(w) && !/^risk/.test(words[i + 1] ?? '') && words[i - 2] !== 'risk')
+  );
+};
 
 // The clauses kept when those `drop` names are set apart, and what they read as a whole.
 function without(all: Told[], drop: (a: Aside | null) => boolean, readers: Readers) {
