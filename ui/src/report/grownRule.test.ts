@@ -235,6 +235,20 @@ describe('a clause about another sample, a caveat or a false signal never makes 
     ['Kan Kültürü', 'Üreme olmadı. Brusella şüphesi varsa bildirilmesi önerilir (uzatılmış inkübasyon için).'],
   ])('%s: %j is no growth', (test, text) => expect(readResult(text, test).verdict).toBe('no-growth'));
 
+  // this sample's growth named beside the signs of another sample, a case or a condition stays grown
+  it.each([
+    ['Kan Kültürü', 'Aerob şişe: üreme yok. Anaerob şişelerde üreme mevcut.'],
+    ['Kan Kültürü', 'Şişelerde S. aureus üredi.'],
+    ['Kateter Ucu Kültürü', '>15 koloni S. aureus. Eşzamanlı kan kültüründe de S. aureus üremiştir.'],
+    ['İdrar Kültürü', 'Pozitif sonuçlarda antibiyogram eklenir. E. coli üredi.'],
+    ['İdrar Kültürü', 'E. coli üredi. Klinik şüphe devam ederse tekrar örnek önerilir.'],
+    ['Yara Kültürü', 'Yatışta alınan örnekte S. aureus üredi.'],
+    ['Gaita Kültürü', 'Kardeşinin örneğinde ve bu örnekte Shigella sonnei üremiştir.'],
+    ['İdrar Kültürü', "The E. coli said to belong to another patient grew in this patient's sample."],
+    ['Kan Kateter Kültürü', 'Periferik kan kültüründe üreme olmadı. Kateter kanında S. aureus üredi.'],
+    ['Kan Kültürü', 'Pozitif sinyal alındı, Gram boyamada mikroorganizma görülmedi; subkültürde S. aureus üredi.'],
+  ])('%s: %j stays grown', (test, text) => expect(readResult(text, test).verdict).toBe('growth'));
+
   // and this sample's growth beside them stays grown
   it.each(ASIDE.flatMap((aside) => [`${aside}. Bu örnekte Enterococcus faecalis üredi.`]))('%j', (text) =>
     expect(readResult(text, 'İdrar Kültürü İdrar').verdict).toBe('growth'),

@@ -117,7 +117,7 @@ const THIS = /^(?:bu|this|current|simdiki|kontrol|control|follow|sonrasi|post|po
 const PATIENT = /^(?:hasta|patient)/;
 const THIS_PATIENT = /^(?:bu|this|same|ayni)$/;
 const RELATIVE = /^(?:kardes|sibling|brother|sister)/;
-const BELONGS = /^(?:ait|aittir|aitti|aitmis|belongs?|belonged)$/;
+const BELONGS = /^(?:ait|aittir|aitti|aitmis)$/;
 
 // The past perfect, as the model of Turkish writes it after any vowel ("üremişti", "saptanmıştı", "izole
 // edilmişti", "olmamıştı"); in English "had grown", "had been isolated" (not "had no growth").
@@ -136,10 +136,10 @@ function namesThisSample(words: string[]): boolean {
 }
 
 function anotherPatient(words: string[]): boolean {
-  if (qualifies(words, RELATIVE)) return true;
+  if (qualifies(words, RELATIVE)) return !namesThisSample(words);
   const other = words.some((w, i) => OTHER.test(w) && words.slice(i + 1, i + 3).some((n) => PATIENT.test(n)));
   const same = words.some((w, i) => THIS_PATIENT.test(w) && PATIENT.test(words[i + 1] ?? ''));
-  return other && (!same || BELONGS.test(words.at(-1) ?? '') || words.some((w) => /^belong/.test(w)));
+  return other && (!same || BELONGS.test(words.at(-1) ?? ''));
 }
 
 // Whether a clause is about another sample, given whether another clause of the text names this one.
