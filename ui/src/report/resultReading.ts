@@ -1421,14 +1421,15 @@ function normalBefore(toks: Token[], i: number): boolean {
   return false;
 }
 
+// A sample taken, drawn or sent ("alınan", "alınmıştır", "gönderilen", "taken", "drawn").
+const SAMPLE_TAKEN = /^(?:alin(?:di|mis|mistir|misti|an)|gonderil(?:di|mis|mistir|en)|taken|drawn|collected|obtained)$/;
 // A repeat that is the sample the result is of: taken again ("Tekrar alınan bu şişede", "repeat specimen taken"), or
 // the label its result is given under ("Repeat culture: no growth").
-const TAKEN = /^(?:alin(?:an|mis|di)|gonderilen|taken|drawn|collected)$/;
 const REPEATED_SAMPLE = /^(?:kultur\p{L}*|cultures?|ornek\p{L}*|samples?|specimens?|set\p{L}*|sise\p{L}*|bottles?)$/u;
 function namesRepeatSample(r: SegmentReading, i: number): boolean {
   const next = r.toks[i + 1];
   if (next?.t !== 'word') return false;
-  return TAKEN.test(next.w) || (REPEATED_SAMPLE.test(next.w) && /^\s*:/.test(r.raw.slice(next.end)));
+  return SAMPLE_TAKEN.test(next.w) || (REPEATED_SAMPLE.test(next.w) && /^\s*:/.test(r.raw.slice(next.end)));
 }
 
 // ---- tokens other than words
@@ -2271,8 +2272,6 @@ const UNFINISHED = new Set(
 // is no plan: "saptanamayacak düzeyde", "antibiyogram yapılmayacaktır".)
 const FUTURE = /\p{L}{2}[aeiou]?y?[ae]c[ae][kg](?:t[iu]r|l[ae]r)?$/u;
 const NEGATIVE_FUTURE = /m[ae]y[ae]c[ae][kg]/;
-// A sample taken, drawn or sent: what a count before it dates is the sample, not a reading of its culture.
-const SAMPLE_TAKEN = /^(?:alin(?:di|mis|mistir|misti|an)|gonderil(?:di|mis|mistir|en)|taken|drawn|collected|obtained)$/;
 // What a laboratory writing English says of a culture it goes on with: "reincubated", "re-incubation", "will be read
 // again".
 const REINCUBATED = /^re-?incubat/;
