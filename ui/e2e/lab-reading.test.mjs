@@ -419,7 +419,7 @@ const EXPECTED_SWABS_M = [
   ['KRE', 'swab-positive', null, 'VRE yok, KRE var', null],
 ];
 
-// The second patient's table: each row's name and its values as shown, an earlier value in another unit with it.
+// The second patient's table: each row's name and its values as shown, each with its unit where the row holds two.
 function labRows(page, root) {
   return page.$$eval(`${root} .lab-table tbody tr:not(.lab-missing)`, (rows) =>
     rows.map((r) => [
@@ -435,9 +435,9 @@ function labRows(page, root) {
   );
 }
 const EXPECTED_LABS_M = [
-  ['CRP', ['18', '4,2 mg/dL', '6,4 mg/dL', '120', '180']],
+  ['CRP', ['18 mg/L', '4,2 mg/dL', '6,4 mg/dL', '120 mg/L', '180 mg/L']],
   ['NEU#', ['0,4', '1,2']],
-  ['Procalcitonin', ['5,6', '0,8', '2,1 µg/L']],
+  ['Procalcitonin', ['5,6 ng/mL', '0,8 ng/mL', '2,1 µg/L']],
   ['e-GFR (mL/dk/1,73m²)', ['65']],
   ['e-GFR (mL/dk)', ['72', '70', '68']],
 ];
@@ -601,7 +601,7 @@ describe('culture and lab results as the laboratory wrote them', () => {
     assert.deepEqual(await cultureCards(page, '.report-main'), EXPECTED_CARDS_M);
     assert.deepEqual(await swabTiles(page, '.report-main'), EXPECTED_SWABS_M);
     assert.deepEqual(await labRows(page, '.report-main'), EXPECTED_LABS_M);
-    // 4,2 mg/dL is 42 mg/L, high against the row's 0-5 mg/L
+    // 4,2 mg/dL is high against the 0-0,5 mg/dL it came with (42 mg/L against the row's 0-5 mg/L)
     assert.equal(
       await page.locator('.report-main .lab-table td', { hasText: '4,2' }).locator('.lab-value').getAttribute('class'),
       'lab-value lab-high',

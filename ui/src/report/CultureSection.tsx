@@ -40,6 +40,12 @@ const STATUS_CLASS: Record<CultureStatus, string> = {
 };
 export const TITLE_UNCLEAR = 'Laboratuvarın ifadesi üreme olup olmadığını açıkça söylemiyor: sonucu okuyun.';
 
+// The laboratory's words with its own line breaks (an antibiogram, a numbered list, paragraphs), shown as text by
+// the `lab-lines` style: a run of empty lines is one.
+export function asLines(text: string): string {
+  return text.replace(/[ \t]*\n(?:[ \t]*\n)+[ \t]*/g, '\n\n');
+}
+
 // A result as the laboratory wrote it: its badge, the organisms it grew when its words do not name the growth, and
 // the words themselves.
 function ResultLine({ c, badge, status }: { c: CultureResult; badge: string; status: CultureStatus }) {
@@ -54,7 +60,7 @@ function ResultLine({ c, badge, status }: { c: CultureResult; badge: string; sta
         {badge}
       </span>
       {named.length > 0 && <span className="culture-organisms culture-growth">{named.join(', ')}</span>}
-      {words && <span className="culture-words">{words}</span>}
+      {words && <span className="culture-words lab-lines">{asLines(words)}</span>}
     </>
   );
 }
@@ -124,7 +130,7 @@ function Details({ c }: { c: CultureResult }) {
         </p>
       ))}
       <OrganismList organisms={c.organizmalar} />
-      {c.mikroskopi && <p>Mikroskopi: {c.mikroskopi}</p>}
+      {c.mikroskopi && <p className="lab-lines">Mikroskopi: {asLines(c.mikroskopi.trim())}</p>}
     </div>
   );
 }
@@ -254,7 +260,9 @@ function ViralPanel({ results }: { results: CultureResult[] }) {
               <tr key={i}>
                 <td>{r.tetkikAdi || '—'}</td>
                 <td className={status === 'growth' || status === 'no-growth' ? STATUS_CLASS[status] : ''}>
-                  {[...named, words].filter((t) => t !== '').join(' · ') || r.durum?.trim() || '—'}
+                  <span className="lab-lines">
+                    {asLines([...named, words].filter((t) => t !== '').join(' · ')) || r.durum?.trim() || '—'}
+                  </span>
                 </td>
                 <td>{formatShortDate(r.tarih)}</td>
               </tr>

@@ -6,12 +6,10 @@ import {
   LAB_PANEL,
   type LabClass,
   type MergedLab,
-  type NumberStyle,
-  classifyValue,
   findPanelTests,
-  historyFactor,
-  labStyle,
   mergeLabResults,
+  mixesUnits,
+  rowClass,
   screeningView,
   shownName,
   splitChips,
@@ -19,12 +17,13 @@ import {
   swabStatus,
   type SwabTileData,
   tableHistory,
+  unitOfValue,
 } from './labs';
-import { OrganismList } from './CultureSection';
+import { OrganismList, asLines } from './CultureSection';
 import { Fold, SectionFrame } from './SectionFrame';
 import { NoneText } from './Unavailable';
 import { normalizeResultText } from './text';
-import type { LabResult, Organism } from './types';
+import type { HistoryEntry, LabResult, Organism } from './types';
 
 export const TEXT_NO_LABS = 'Bu hastanın lab sonucu yok.';
 export const TEXT_NO_SCREENING = 'Bu hastanın tarama (antijen/PCR + rektal sürüntü) sonucu yok.';
@@ -54,30 +53,27 @@ function HistoryHead() {
 
 function Value(props: {
   value: string;
-  range?: string;
-  style: NumberStyle;
+  cls: LabClass;
   tarih: string;
   title: string;
   chips?: boolean;
   awaited?: string;
-  // an earlier value written in another unit than the row's: shown with it, coloured as its row's unit reads it
+  // the unit it was written in, shown where its row holds values in more than one
   birim?: string;
-  factor?: number | null;
 }) {
   const text = normalizeResultText(props.value) || '—';
-  const c = classifyValue(props.value, props.range, props.style, props.factor);
   return (
     <td title={props.title}>
       {props.chips ? (
         <span className="lab-chips">
           {splitChips(text).map((chip, i) => (
-            <span key={i} className={`lab-chip ${cls(c)}`}>
+            <span key={i} className={`lab-chip ${cls(props.cls)}`}>
               {chip}
             </span>
           ))}
         </span>
       ) : (
-        <span className={cls(c)}>{text}</span>
+        <span className={cls(props.cls)}>{text}</span>
       )}
       {props.birim && <span className="lab-unit">{props.birim}</span>}
       <ValueDate tarih={props.tarih} />
@@ -100,14 +96,17 @@ function ValueDate({ tarih }: { tarih: string }) {
   );
 }
 
-// `apart`: one of several series of a panel test, told by its unit (or its own name)
+// `apart`: one of several series of a panel test, told by its unit (or its own name). A row whose values were written
+// in more than one unit (CRP in mg/L, then in mg/dL) shows each value with its unit, so that no change of unit reads
+// as a rise or a fall.
 function LabRow(props: { lab: MergedLab; chips?: boolean; apart?: boolean }) {
   const { lab } = props;
   const shown = shownName(lab.tetkikAdi, lab.birim);
   const name = props.apart ? `${shown} (${lab.birim || lab.tetkikAdi})` : shown;
   const history = tableHistory(lab);
   const range = lab.referansAralik;
-  const style = labStyle(lab);
+  const mixed = mixesUnits(lab);
+  const unitOf = (entry: HistoryEntry) => (mixed ? unitOfValue(lab, entry) : undefined);
   return (
     <tr>
       <th
@@ -119,26 +118,25 @@ function LabRow(props: { lab: MergedLab; chips?: boolean; apart?: boolean }) {
       </th>
       <Value
         value={lab.sonuc}
-        range={range}
-        style={style}
+        cls={rowClass(lab, lab)}
         tarih={lab.tarih}
         awaited={lab.awaited}
         chips={props.chips}
+        birim={unitOf(lab)}
         title={range ? `${range} — ${formatLongDate(lab.tarih)}` : `Tarih: ${formatLongDate(lab.tarih)}`}
       />
       {columns.map((c) => {
         const h = history[c - 1];
+        const date = parseDate(h?.tarih ?? '') ? formatLongDate(h.tarih) : 'Tarihi okunamadı';
         return h ? (
           <Value
             key={c}
             value={h.sonuc}
-            range={range}
-            style={style}
+            cls={rowClass(lab, h)}
             tarih={h.tarih}
             chips={props.chips}
-            birim={h.birim}
-            factor={historyFactor(lab, h)}
-            title={parseDate(h.tarih) ? formatLongDate(h.tarih) : 'Tarihi okunamadı'}
+            birim={unitOf(h)}
+            title={h.referansAralik ? `${h.referansAralik} ${h.birim} — ${date}` : date}
           />
         ) : (
           <td key={c} className="muted">
@@ -221,7 +219,9 @@ function SwabTile({ tile }: { tile: SwabTileData }) {
       <strong>{swabLabel(swab.tetkikAdi)}</strong>
       <span className="lab-date">{formatShortDate(swab.tarih)}</span>
       {names.length > 0 && <span className="swab-organisms">{names.join(', ')}</span>}
-      {(words !== '' || names.length === 0) && <span>{words || swab.durum?.trim() || '—'}</span>}
+      {(words !== '' || names.length === 0) && (
+        <span className="lab-lines">{asLines(words) || swab.durum?.trim() || '—'}</span>
+      )}
       {earlier && (
         <span className="swab-earlier" title={`Önceki pozitif sürüntü: ${formatLongDate(earlier.tarih)}`}>
           ⚠ Önceki pozitif ({formatShortDate(earlier.tarih)}):{' '}

@@ -33,7 +33,6 @@ import {
 } from './chart';
 import { ganttDrugChoice, toggleGanttDrug } from './drugChoice';
 import { mark } from './exportMarks';
-import { parseRange } from './labs';
 import { SectionFrame } from './SectionFrame';
 import { normalizeResultText } from './text';
 import { NoneText } from './Unavailable';
@@ -189,12 +188,11 @@ function TrendPlot(props: { test: TrendTest; orders: Order[]; isStatic: boolean;
   const wrap = useRef<HTMLDivElement | null>(null);
   const width = useWidth(wrap, isStatic ? (props.width ?? CHART.width) : props.width);
   const [hover, setHover] = useState<number | null>(null);
-  const range = parseRange(test.lab.referansAralik, test.style);
+  const range = test.range;
   const pts = test.points;
   const scale = yScale(
     pts.map((p) => p.value),
-    test.lab.referansAralik,
-    test.style,
+    range,
   );
   const frame = chartFrame(pts, scale, width);
   const xs = pts.map((p) => frame.x(p.time));
@@ -205,7 +203,7 @@ function TrendPlot(props: { test: TrendTest; orders: Order[]; isStatic: boolean;
   const line = xs.map((x, i) => `${i === 0 ? 'M' : 'L'}${x.toFixed(1)},${ys[i].toFixed(1)}`).join('');
   const area = `${line}L${xs[xs.length - 1].toFixed(1)},${frame.plotBottom}L${xs[0].toFixed(1)},${frame.plotBottom}Z`;
   const strips = hoverStrips(xs, frame);
-  const cls = (p: TrendTest['points'][number]) => pointClass(p, test.lab.referansAralik, test.style);
+  const cls = (p: TrendTest['points'][number]) => pointClass(p, range);
 
   return (
     <div ref={wrap} className="trend-plot" {...data}>

@@ -24,6 +24,7 @@ import {
   yTicks,
   type Point,
 } from './chart';
+import { parseRange } from './labs';
 import type { LabResult, Order } from './types';
 
 const lab = (
@@ -128,7 +129,9 @@ describe('series and test order', () => {
       ])[0].points.map((p) => p.value);
     expect(dimer(['1.250', '900', '12.500'])).toEqual([12500, 900, 1250]);
     expect(dimer(['1.250', '0.35', '0.9'])).toEqual([0.9, 0.35, 1.25]);
-    expect(dimer(['1.250', '0,35', '0.9'])).toEqual([0.9, 0.35]);
+    // texts in both styles: the size of the other values settles it, and where it does not the value is left out
+    expect(dimer(['1.250', '0,35', '0.9'])).toEqual([0.9, 0.35, 1.25]);
+    expect(dimer(['1.250', '30,5', '40.5'])).toEqual([40.5, 30.5]);
   });
 
   it('a value beyond a bound is a point at its bound, marked so; the series does not seem to end low', () => {
@@ -141,7 +144,7 @@ describe('series and test order', () => {
         referansAralik: '0-5',
       },
     ]);
-    expect(crp.points.map((p) => [pointText(p), pointClass(p, '0-5', crp.style), p.today])).toEqual([
+    expect(crp.points.map((p) => [pointText(p), pointClass(p, parseRange('0-5', crp.style)), p.today])).toEqual([
       ['< 0,5', 'normal', false],
       ['12,5', 'high', false],
       ['> 200', 'high', true],
@@ -170,7 +173,7 @@ describe('scales', () => {
     [[2, 3], '< 10', 2 - 0.96, 10 + 0.96],
     [[2, 3], '> 1', 1 - 0.24, 3 + 0.24],
   ])('Y range of %j with %j', (values, range, bottom, top) => {
-    const s = yScale(values, range);
+    const s = yScale(values, parseRange(range));
     expect(s.bottom).toBeCloseTo(bottom, 9);
     expect(s.top).toBeCloseTo(top, 9);
   });

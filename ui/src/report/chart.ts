@@ -9,10 +9,11 @@ import {
   historyFactor,
   labStyle,
   rangeClass,
-  readLabNumber,
   mergeLabResults,
   panelPosition,
-  parseRange,
+  type Range,
+  rowNumber,
+  rowRange,
   shownName,
   specimenOf,
   testName,
@@ -50,16 +51,17 @@ export interface TrendTest {
   chartable: boolean;
   // how the test's values and range are written
   style: NumberStyle;
+  // its reference range as its row reads it
+  range: Range | null;
 }
 
 // A test's points in its row's unit: an earlier value written in another unit is turned into it by its factor (CRP
 // 2,5 mg/dL is 25 on a chart of mg/L); one no factor turns is left out, so that a chart never mixes units.
 export function seriesOf(lab: MergedLab): Point[] {
-  const style = labStyle(lab);
   const entries = [...cutHistoryAtGap(lab.tarih, lab.history)].reverse();
   const points: Point[] = [];
   const add = (h: HistoryEntry, today: boolean) => {
-    const n = readLabNumber(h.sonuc, style);
+    const n = rowNumber(lab, h);
     const time = utcTime(h.tarih);
     const factor = today ? 1 : historyFactor(lab, h);
     if (n === null || time === null || factor === null) return;
@@ -105,7 +107,8 @@ function buildTrendTests(results: LabResult[]): TrendTest[] {
     )
     .map((lab) => {
       const points = seriesOf(lab);
-      return { name: nameOf(lab), lab, points, chartable: points.length >= CHART.minPoints, style: labStyle(lab) };
+      const chartable = points.length >= CHART.minPoints;
+      return { name: nameOf(lab), lab, points, chartable, style: labStyle(lab), range: rowRange(lab) };
     });
 }
 
@@ -131,8 +134,8 @@ export interface YScale {
   top: number;
 }
 
-export function yScale(values: number[], range?: string, style?: NumberStyle): YScale {
-  const r = parseRange(range, style);
+// `r`: the test's reference range, as its row reads it (rowRange)
+export function yScale(values: number[], r: Range | null = null): YScale {
   let lo = Math.min(...values);
   let hi = Math.max(...values);
   if (r?.low != null) lo = Math.min(lo, r.low);
@@ -224,12 +227,7 @@ export function hoverBoxAt(px: number, py: number, width: number): { x: number; 
 }
 
 // A point against the range: a bounded one is out of range only when its bound is.
-export function pointClass(
-  point: Pick<Point, 'value' | 'bound'>,
-  range?: string,
-  style?: NumberStyle,
-): 'high' | 'low' | 'normal' {
-  const r = parseRange(range, style);
+export function pointClass(point: Pick<Point, 'value' | 'bound'>, r: Range | null): 'high' | 'low' | 'normal' {
   return r ? rangeClass({ value: point.value, bound: point.bound ?? null }, r) : 'normal';
 }
 

@@ -82,12 +82,12 @@ function joinsOf(part: string): Join[] {
 // A full stop that ends a sentence: followed by white space and no lower-case letter (or by the end, or by an
 // upper-case letter straight after), and not after a genus initial ("E. coli", "S.aureus"), an abbreviation of a
 // species ("sp.", "spp.", "subsp.") or an ordinal ("3. gün"). ("var." is the Turkish "there is" that ends a sentence:
-// a variety's "var." comes before its lower-case epithet.)
+// a variety's "var." comes before its lower-case epithet; a letter after a number is a unit's, "after 48 h. False …".)
 function sentenceEnds(text: string, at: number): boolean {
   const after = text.slice(at + 1);
   if (!/^(?:\s+(?!\p{Ll})|$|\p{Lu})/u.test(after)) return false;
   const before = text.slice(0, at);
-  return !/(?:(?<![\p{L}\d])\p{L}|\d|(?<!\p{L})(?:sp|spp|ssp|subsp|dr|no))$/iu.test(before);
+  return !/(?:(?<![\p{L}\d])(?<!\d\s?)\p{L}|\d|(?<!\p{L})(?:sp|spp|ssp|subsp|dr|no))$/iu.test(before);
 }
 
 // The text cut outside brackets wherever `cuts` says a character ends a part, and at every line break (which ends an
@@ -309,6 +309,9 @@ export function statesGrowth(clause: string): boolean {
   return turkishGrowth(t) || (ENGLISH_GROWTH.test(t) && !ENGLISH_DOUBT.test(t) && !showsNegation(t));
 }
 
+// A normal flora named alone, the site between: "Normal boğaz florası", "normal üst solunum yolu florası".
+const NORMAL_FLORA = /^(?:normal|olagan)\s+(?:\p{L}+\s+){0,4}flora\p{L}*$/u;
+
 // The verdict the clauses bear out: the reader's own, or, where it reassures and a clause does not bear it out,
 // growth or an open result.
 export function boundByClauses(
@@ -317,10 +320,13 @@ export function boundByClauses(
   read: (clause: string) => ClauseReading,
 ): RuleReading {
   if (reading.verdict !== 'no-growth' && reading.verdict !== 'interim') return reading;
-  // (what an exception sets apart is there, whatever it is: "1 şişe hariç üreme yok")
+  // (what an exception sets apart is there, whatever it is: "1 şişe hariç üreme yok"; a site's normal flora alone is
+  // there and grew no pathogen, where the reader read the site as one that has it: "Normal boğaz florası dışında
+  // üreme olmadı")
   const clauses = piecesOf(text, read).map((c) => {
     const r = read(c.text);
-    const says = c.excepted && r.says === 'silent' ? ('growth' as const) : r.says;
+    const says =
+      c.excepted && r.says === 'silent' && !NORMAL_FLORA.test(plainFold(c.text)) ? ('growth' as const) : r.says;
     // (a verb that states growth makes the clause grown where the reader reads it so, else open)
     if (says !== 'growth' && statesGrowth(c.text)) return { text: c.text, ...r, says: 'open' as const };
     // (a target's value the reader could not read leaves the clause open)

@@ -146,6 +146,7 @@ describe('classification by name', () => {
         ...['Leptospira mikroaglütinasyon testi', 'HIV 1/2 Ag/Ab (Combo)', 'HCV Ag/Ab Kombo', 'Monospot'],
         ...['QuantiFERON-TB Gold Plus', 'T-SPOT.TB', 'İnterferon Gama Salınım Testi (IGRA)', 'ASO'],
         ...['SARS-CoV-2 Antikor (IgG)', 'ASLO', 'Antistreptolizin O', 'ANTISTREPTOLIZIN-O TITRESI'],
+        'Antistreptolysin O',
       ].map((name): [string, string, string, null] => [name, 'Serum', 'seroloji', null]),
       // a rapid antigen test
       ['Grup A Streptokok Hızlı Antijen Testi', 'Boğaz sürüntüsü', 'pcr', null],
@@ -197,6 +198,9 @@ describe('classification by name', () => {
       ['Gaitada Parazit Mikroskopisi', 'Gaita', 'mikroskopi', null],
       ['Stool Microscopy', 'Stool', 'mikroskopi', null],
       ['GAITA MIKROSKOPISI', 'GAITA', 'mikroskopi', null],
+      // (the noun softened before its suffix)
+      ['Gaita Mikroskobisi', 'Gaita', 'mikroskopi', null],
+      ['GAITA MIKROSKOBISI', 'GAITA', 'mikroskopi', null],
       // an isolate's carbapenemase, by the enzyme or its method
       ...[
         'Karbapenemaz Tespiti',
@@ -204,7 +208,11 @@ describe('classification by name', () => {
         'KARBAPENEMAZ (IMMUNOKROMATOGRAFIK)',
         'Carba NP',
         'mCIM',
+        'Modifiye Hodge Testi',
       ].map((name): [string, string, string, null] => [name, 'İzolat', 'pcr', null]),
+      // (named after the culture its isolate grew in, still a test of the isolate)
+      ['Karbapenemaz Tespiti (Kan Kültürü İzolatı)', 'Kan kültürü izolatı', 'pcr', null],
+      ['Carbapenemase Detection', 'Urine culture isolate', 'pcr', null],
       // a stain, a direct look, a skin test, a stool's occult blood, a sequencing: tests too, whatever the material
       ['Doku Mantar Boyası (PAS)', 'Doku', 'mikroskopi', null],
       ['Pneumocystis DFA', 'BAL', 'mikroskopi', null],
@@ -347,6 +355,16 @@ describe('status and group badge', () => {
     ['ORTA DUYARLI', 'intermediate'],
     ['Duyarlı', 'susceptible'],
     ['', 'unknown'],
+    // the letters an antibiogram writes for the words, any case, spaced or bracketed
+    ['R', 'resistant'],
+    [' r ', 'resistant'],
+    ['I', 'intermediate'],
+    ['i', 'intermediate'],
+    ['(I)', 'intermediate'],
+    ['S', 'susceptible'],
+    [' s', 'susceptible'],
+    ['SR', 'unknown'],
+    ['-', 'unknown'],
   ])('susceptibility %j', (text, s) => expect(susceptibility(text)).toBe(s));
 });
 

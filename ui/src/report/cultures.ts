@@ -79,7 +79,7 @@ const CATHETER_TIP = /kateter(?:i|in)?\s*uc|catheter\s*tip/;
 // - an antigen, toxin or molecular test: "PCR", a target's nucleic acid ("HBV DNA"), a system's name ("Xpert
 //   MTB/RIF"), a rapid test ("Hızlı Strep A"), a fungal antigen.
 const SEROLOGY =
-  /(?<!\p{L})(?:anti(?=[-\s])|hbsag|hbeag|ig[gma]|vdrl|rpr|tpha|elisa|wright|rose\s+bengal|widal|gruber|coombs\p{L}*|monospot|paul.bunnell|weil.felix|igra|quantiferon|t.?spot|interferon|ifn|ag\s*\/\s*ab|kombo|combo|titre|titer|aso|aslo)(?!\p{L})|antikor|antibod|seroloj|aglutinasyon|agglutinat|antistreptoli[sz]in/u;
+  /(?<!\p{L})(?:anti(?=[-\s])|hbsag|hbeag|ig[gma]|vdrl|rpr|tpha|elisa|wright|rose\s+bengal|widal|gruber|coombs\p{L}*|monospot|paul.bunnell|weil.felix|igra|quantiferon|t.?spot|interferon|ifn|ag\s*\/\s*ab|kombo|combo|titre|titer|aso|aslo)(?!\p{L})|antikor|antibod|seroloj|aglutinasyon|agglutinat|antistreptol[iy][sz]in/u;
 const ANTIGEN_OR_MOLECULAR =
   /(?<!\p{L})(?:pcr|naat|rt-pcr|dna|rna|x-?pert|genexpert|ag|hizli|rapid)(?:['’]\p{L}+)?(?!\p{L})|antijen|antigen|toksin|toxin|galaktomannan|mannan|glukan|molekuler/u;
 // A respiratory panel by any of its names: "Solunum yolu viral panel", "Respiratuvar Panel", "Solunum PCR".
@@ -106,13 +106,16 @@ const NOT_RESPIRATORY =
 //   haemagglutination or immunofluorescence ("Hidatik Kist IHA", "ANA (IFA)"), an antibody's dipstick ("Leishmania
 //   rK39", "Brucellacapt");
 // - an antigen or molecular test: a stool's occult blood or calprotectin ("Gaitada Gizli Kan", "FOBT"), a sequencing
-//   ("16S rRNA Dizileme"), an isolate's carbapenemase ("Karbapenemaz Tespiti", "Carba NP", "mCIM").
+//   ("16S rRNA Dizileme"), an isolate's carbapenemase ("Karbapenemaz Tespiti", "Carba NP", "mCIM", "Modifiye Hodge").
 const STAIN =
   /boyasi|(?<!\p{L})(?:pas|gms|grocott|giemsa|dfa|o\s*&\s*p)(?!\p{L})|parasit|ova\s+(?:and|&|ve)\s+parazit/u;
 const IMMUNE_TEST =
   /tuberkulin|tuberculin|mantoux|(?<!\p{L})(?:ppd|iha|ifa|ana|rk\s*-?\s*39)(?!\p{L})|brucellacapt|hemaglutinasyon/u;
 const OTHER_TEST =
-  /gizli\s+kan|occult\s+blood|(?<!\p{L})fobt(?!\p{L})|kalprotektin|calprotectin|(?<!\p{L})16s(?!\p{L})|dizileme|sekanslama|sequencing|karbapenemaz|carbapenemase|carba\s*np|(?<!\p{L})[em]cim(?!\p{L})/u;
+  /gizli\s+kan|occult\s+blood|(?<!\p{L})fobt(?!\p{L})|kalprotektin|calprotectin|(?<!\p{L})16s(?!\p{L})|dizileme|sekanslama|sequencing|karbapenemaz|carbapenemase|carba\s*np|(?<!\p{L})(?:[em]cim|hodge)(?!\p{L})/u;
+// The culture an isolate was grown in, named beside a test of the isolate: "Karbapenemaz Tespiti (Kan Kültürü
+// İzolatı)", "blood culture isolate". The test is of the isolate, not a culture of its own.
+const ISOLATE_OF_CULTURE = /(?:kultur|culture)\p{L}*\s+(?:izolat|isolate)\p{L}*/gu;
 
 export interface Classified {
   category: CultureCategory;
@@ -126,7 +129,7 @@ export function classifyCulture(c: Pick<CultureResult, 'tetkikAdi' | 'materyal'>
   const respiratory =
     RESPIRATORY.test(t) || /viral\s*panel/.test(t) || W_VIRAL.some((w) => w.test(t)) || VIRUSES.test(t);
   if (respiratory && (RESPIRATORY.test(t) || !NOT_RESPIRATORY.test(t))) return is('viral-panel');
-  if (!CULTURE_WORD.test(t) || MOLECULAR.test(name)) {
+  if (!CULTURE_WORD.test(t.replace(ISOLATE_OF_CULTURE, ' ')) || MOLECULAR.test(name)) {
     if (isSmearTest(c.tetkikAdi) || STAIN.test(name)) return is('mikroskopi');
     if (SEROLOGY.test(t) || IMMUNE_TEST.test(name)) return is('seroloji');
     if (OTHER_TEST.test(name)) return is('pcr');
@@ -418,8 +421,17 @@ function buildView(cultures: CultureResult[]): CultureView {
 
 export type Susceptibility = 'resistant' | 'intermediate' | 'susceptible' | 'unknown';
 
+// The letters an antibiogram writes for the words (any case, spaced, in brackets: "R", " s ", "(I)").
+const SUSCEPTIBILITY_LETTERS: Record<string, Susceptibility> = {
+  r: 'resistant',
+  i: 'intermediate',
+  s: 'susceptible',
+};
+
 export function susceptibility(text: string): Susceptibility {
   const t = fold(text);
+  const letter = /^\s*\(?\s*([sir])\s*\)?\s*$/.exec(t)?.[1];
+  if (letter) return SUSCEPTIBILITY_LETTERS[letter];
   if (t.includes('diren')) return 'resistant';
   if (t.includes('orta')) return 'intermediate';
   if (t.includes('duyar')) return 'susceptible';

@@ -12,6 +12,9 @@ import {
   numberStyle,
   parseRange,
   readLabNumber,
+  rowClass,
+  rowNumber,
+  rowRange,
   shownName,
   specimenOf,
   tableHistory,
@@ -934,6 +937,118 @@ describe('numbers as the laboratory writes them', () => {
   ])('%j is a bound: against %j it is coloured only when the bound is out', (text, range, read, cls) => {
     expect(readLabNumber(text)).toEqual(read);
     expect(classifyValue(text, range)).toBe(cls);
+  });
+});
+
+// A value that may be a thousands group or three decimals ("11.400"), in a row whose texts show both the decimal comma
+// and the decimal point, is settled by rule: a count of single things per volume is whole; else the reading of the
+// size of the row's other values (turned into its unit), when it is at least ten times nearer to it than the other;
+// else it is left unread. Once read it is coloured and charted as any other value.
+describe('a thousands group or three decimals, in a row of both styles', () => {
+  // [what, the value (the newest) and its unit, the others (older) and theirs, read as]
+  it.each([
+    [
+      'a count per mm³ is whole',
+      ['11.400', '/mm³'],
+      [
+        ['9,8', '10³/µL'],
+        ['10.2', '10³/µL'],
+      ],
+      11400,
+    ],
+    [
+      'a count per µL is whole, whichever separator',
+      ['11,400', '/µL'],
+      [
+        ['9.8', '10³/µL'],
+        ['10,2', '10³/µL'],
+      ],
+      11400,
+    ],
+    [
+      'cells per mm³ written in words',
+      ['1.250', 'hücre/mm3'],
+      [
+        ['0,5', '10^3/µL'],
+        ['0.8', '10^3/µL'],
+      ],
+      1250,
+    ],
+    [
+      'a count in thousands is not whole: its size',
+      ['11.400', '10³/µL'],
+      [
+        ['9,8', '10³/µL'],
+        ['10.2', '10³/µL'],
+      ],
+      11.4,
+    ],
+    [
+      'an enzyme of the size of its row',
+      ['1.250', 'U/L'],
+      [
+        ['245,5', 'U/L'],
+        ['310.2', 'U/L'],
+      ],
+      1250,
+    ],
+    [
+      'a concentration of the size of its row',
+      ['1.250', 'mg/L'],
+      [
+        ['0,35', 'mg/L'],
+        ['0.9', 'mg/L'],
+      ],
+      1.25,
+    ],
+    [
+      'the others turned into its unit',
+      ['1.250', 'U/L'],
+      [
+        ['4,5', 'µkat/L'],
+        ['5.2', 'µkat/L'],
+      ],
+      1250,
+    ],
+    [
+      'half way between both sizes: unread',
+      ['1.250', 'U/L'],
+      [
+        ['30,5', 'U/L'],
+        ['40.5', 'U/L'],
+      ],
+      null,
+    ],
+    [
+      'only bounds beside it and no range: unread',
+      ['1.250', 'U/L'],
+      [
+        ['> 2,5', 'U/L'],
+        ['< 0.5', 'U/L'],
+      ],
+      null,
+    ],
+  ])('%s: %j beside %j reads %s', (_, [sonuc, birim], others, read) => {
+    const results = [
+      lab({ tetkikAdi: 'Test', sonuc, birim, tarih: '2026-03-14 06:00' }),
+      ...others.map(([v, u], i) => lab({ tetkikAdi: 'Test', sonuc: v, birim: u, tarih: `2026-03-1${3 - i} 06:00` })),
+    ];
+    const [row] = mergeLabResults(results);
+    expect(labStyle(row)).toBe('unclear');
+    expect(rowNumber(row, row)?.value ?? null).toBe(read);
+    // the chart holds it exactly when it is read
+    expect(seriesOf(row).some((p) => p.today)).toBe(read !== null);
+  });
+
+  it('a range written with thousands dots in a row of both styles is read as its unit counts', () => {
+    const [row] = mergeLabResults([
+      lab({ tetkikAdi: 'WBC', sonuc: '11.400', birim: '/mm³', referansAralik: '4.000-10.000', tarih: '2026-03-14' }),
+      lab({ tetkikAdi: 'WBC', sonuc: '9,8', birim: '10³/µL', tarih: '2026-03-13' }),
+      lab({ tetkikAdi: 'WBC', sonuc: '10.2', birim: '10³/µL', tarih: '2026-03-12' }),
+    ]);
+    expect(rowRange(row)).toEqual({ low: 4000, high: 10000 });
+    expect(seriesOf(row).map((p) => p.value)).toEqual([10200, 9800, 11400]);
+    expect([rowClass(row, row), ...row.history.map((h) => rowClass(row, h))]).toEqual(['high', 'normal', 'high']);
   });
 });
 

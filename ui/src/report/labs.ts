@@ -6,7 +6,7 @@ import { readResult } from './resultReading';
 import { nameKey } from './text';
 import { fold, plainFold } from './turkish';
 import type { HistoryEntry, LabResult } from './types';
-import { converted, sameUnit, unitFactor } from './units';
+import { converted, countsWhole, sameUnit, unitFactor } from './units';
 
 export const LAB_PANEL = ['CRP', 'WBC', 'NEU#', 'LYM#', 'PLT', 'Procalcitonin', 'Kreatinin', 'e-GFR', 'ALT', 'LDH'];
 export const HISTORY_COLUMNS = 10;
@@ -379,8 +379,12 @@ function mergeGroup(group: LabResult[]): MergedLab {
       ?.birim?.trim();
   if (unit) {
     for (const h of history) {
-      const own = owners.get(h)?.birim?.trim();
-      if (own && !sameUnit(own, unit)) h.birim = own;
+      const owner = owners.get(h);
+      const own = owner?.birim?.trim();
+      if (!own || sameUnit(own, unit)) continue;
+      h.birim = own;
+      const range = owner?.referansAralik?.trim();
+      if (range) h.referansAralik = range;
     }
   }
   const merged: MergedLab = { ...current.owner, sonuc: current.sonuc, tarih: current.tarih, history };
@@ -551,12 +555,33 @@ export function numberStyle(values: Iterable<string>, range?: string): NumberSty
 
 const separators = (style: NumberStyle) => style.split(' ')[0] as Separators;
 
-function numberIn(token: string, style: NumberStyle): number | null {
+// What, besides its laboratory's style, tells a thousands group from three decimals ("11.400"): `whole`, the value
+// counts single things (cells per µL), which have no decimals; `size`, the size of the other values of its row, in
+// the value's unit (null when none is known).
+interface Beside {
+  whole: boolean;
+  size: () => number | null;
+}
+
+function numberIn(token: string, style: NumberStyle, beside?: Beside): number | null {
   const w = readWritten(token);
   if (!w) return null;
   if ('value' in w) return w.spaced === 1 && !style.endsWith(' spaced') ? null : w.value;
-  if (separators(style) === 'unclear') return null;
-  return (w.either === '.') === (separators(style) === 'comma') ? w.grouped : w.decimal;
+  if (beside?.whole) return w.grouped;
+  if (separators(style) !== 'unclear')
+    return (w.either === '.') === (separators(style) === 'comma') ? w.grouped : w.decimal;
+  const size = beside?.size() ?? null;
+  return size === null ? null : nearerInSize(w.grouped, w.decimal, size);
+}
+
+// Of a thousands group and three decimals (a thousand times apart), the one of the size of the other values: only
+// when it lies at least ten times nearer to their size than the other does (by ratio), else neither.
+function nearerInSize(grouped: number, decimal: number, size: number): number | null {
+  if (!(size > 0)) return null;
+  const away = (v: number) => Math.abs(Math.log10(v / size));
+  const [g, d] = [away(grouped), away(decimal)];
+  if (Math.abs(g - d) < 1) return null;
+  return g < d ? grouped : decimal;
 }
 
 export interface LabNumber {
@@ -567,10 +592,10 @@ export interface LabNumber {
 
 // The number a result text starts with, read in its laboratory's style, with the bound written before it; null
 // when it starts with none, or with one its style leaves undecided.
-export function readLabNumber(text: string, style: NumberStyle = 'comma'): LabNumber | null {
+export function readLabNumber(text: string, style: NumberStyle = 'comma', beside?: Beside): LabNumber | null {
   const m = LEADING.exec(text);
   if (!m) return null;
-  const n = numberIn(m[3], style);
+  const n = numberIn(m[3], style, beside);
   if (n === null) return null;
   const bound = m[1] === undefined ? null : m[1] === '<' || m[1] === '≤' ? '<' : '>';
   return { value: m[2] === '-' ? -n : n, bound };
@@ -589,9 +614,9 @@ const SIGNED = String.raw`\(?\s*([+-]?)\s*${NUM}\s*\)?`;
 const BETWEEN = new RegExp(String.raw`^${SIGNED}\s*[-–—]\s*${SIGNED}`);
 
 // A reference range read in the style of its test; a bound its style leaves undecided leaves the range unread.
-export function parseRange(range: string | undefined, style: NumberStyle = 'comma'): Range | null {
+export function parseRange(range: string | undefined, style: NumberStyle = 'comma', beside?: Beside): Range | null {
   const r = (range ?? '').trim();
-  const num = (t: string) => numberIn(t, style);
+  const num = (t: string) => numberIn(t, style, beside);
   let m: RegExpExecArray | null;
   if ((m = UPPER.exec(r))) {
     const high = num(m[1]);
@@ -615,10 +640,88 @@ const styleCache = new WeakMap<object, NumberStyle>();
 export function labStyle(lab: Pick<MergedLab, 'sonuc' | 'referansAralik' | 'history'>): NumberStyle {
   let style = styleCache.get(lab);
   if (!style) {
-    style = numberStyle([lab.sonuc, ...lab.history.map((h) => h.sonuc)], lab.referansAralik);
+    // (the ranges earlier values in another unit came with are written by the same laboratories)
+    const ranges = [lab.referansAralik, ...lab.history.map((h) => h.referansAralik)].filter((r) => r !== undefined);
+    style = numberStyle([lab.sonuc, ...lab.history.map((h) => h.sonuc)], ranges.join(' ; '));
     styleCache.set(lab, style);
   }
   return style;
+}
+
+// ---- the values of a row
+
+// The unit a value of a row was written in: an earlier value's own, else its row's (the current value's).
+export function unitOfValue(lab: Pick<MergedLab, 'birim'>, entry: HistoryEntry): string {
+  return (entry.birim ?? lab.birim ?? '').trim();
+}
+
+// The size of a row's values in its unit: the median of those read beyond doubt (turned into the row's unit), else
+// of its range's bounds above zero; null when there is none.
+const sizeCache = new WeakMap<object, number | null>();
+
+function rowSize(lab: MergedLab): number | null {
+  if (sizeCache.has(lab)) return sizeCache.get(lab)!;
+  const style = labStyle(lab);
+  const values: number[] = [];
+  for (const entry of [lab, ...lab.history]) {
+    const v = readLabNumber(entry.sonuc, style);
+    const factor = historyFactor(lab, entry);
+    if (v !== null && v.bound === null && factor !== null && v.value > 0) values.push(converted(v.value, factor));
+  }
+  if (values.length === 0) {
+    const r = parseRange(lab.referansAralik, style);
+    for (const b of [r?.low, r?.high]) if (b != null && b > 0) values.push(b);
+  }
+  values.sort((a, b) => a - b);
+  const n = values.length;
+  const size = n === 0 ? null : n % 2 === 1 ? values[(n - 1) / 2] : Math.sqrt(values[n / 2 - 1] * values[n / 2]);
+  sizeCache.set(lab, size);
+  return size;
+}
+
+// A value of a row (its current value or one of its history) as a number in the unit it was written in: read in the
+// style of the row's texts; a value that style leaves open between a thousands group and three decimals ("11.400"
+// beside "9,8" and "10.2") is settled by what its unit counts and by its size beside the row's other values, and
+// stays unread (shown as written, neither coloured nor charted) where neither tells.
+export function rowNumber(lab: MergedLab, entry: HistoryEntry): LabNumber | null {
+  return readLabNumber(entry.sonuc, labStyle(lab), besideIn(lab, entry));
+}
+
+// What settles a number of a row written in the unit of `entry`: what that unit counts, and the row's size in it.
+function besideIn(lab: MergedLab, entry: HistoryEntry): Beside {
+  const factor = historyFactor(lab, entry);
+  return {
+    whole: countsWhole(unitOfValue(lab, entry)),
+    size: () => {
+      const size = rowSize(lab);
+      return size === null || factor === null ? null : size / factor;
+    },
+  };
+}
+
+// A row's reference range, read as its values are (the table's colours and the chart's band).
+export function rowRange(lab: MergedLab): Range | null {
+  return parseRange(lab.referansAralik, labStyle(lab), besideIn(lab, lab));
+}
+
+// A value of a row against the range of its own unit: an earlier value written in another unit against the range it
+// came with, else against its row's range (turned into its unit by the factor between them; not coloured when no
+// factor is known).
+export function rowClass(lab: MergedLab, entry: HistoryEntry): LabClass {
+  const v = rowNumber(lab, entry);
+  if (v === null) return 'normal';
+  const own =
+    entry.birim && entry.referansAralik ? parseRange(entry.referansAralik, labStyle(lab), besideIn(lab, entry)) : null;
+  if (own) return rangeClass(v, own);
+  const r = rowRange(lab);
+  const factor = historyFactor(lab, entry);
+  if (r === null || factor === null) return 'normal';
+  return rangeClass({ ...v, value: converted(v.value, factor) }, r);
+}
+
+// Whether a table row shows values written in more than one unit: then every value is shown with its unit.
+export function mixesUnits(lab: Pick<MergedLab, 'tarih' | 'history'>): boolean {
+  return tableHistory(lab).some((h) => h.birim !== undefined);
 }
 
 export type LabClass = 'high' | 'low' | 'normal';

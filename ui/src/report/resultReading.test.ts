@@ -330,8 +330,9 @@ describe('a text of several clauses', () => {
   it.each(cases)('%j reads as %s', (text, verdict) => expectRead(text, verdict));
 
   it.each([
-    // the laboratory's judgement of the growth beside it leaves that growth open
-    ['Staphylococcus epidermidis üredi (kontaminasyon olabilir)', 'unclear'],
+    // the laboratory's judgement of the growth beside it leaves that growth open; a possibility it notes does not
+    ['Staphylococcus epidermidis üredi (kontaminasyon olarak değerlendirildi)', 'unclear'],
+    ['Staphylococcus epidermidis üredi (kontaminasyon olabilir)', 'growth'],
     ['Koagülaz negatif stafilokok (kontaminasyon?)', 'unclear'],
     ['Üreme yok (48. saat), inkübasyon sürüyor', 'interim'],
     ['Kültür (5 gün): üreme saptanmadı', 'no-growth'],
@@ -565,6 +566,15 @@ describe('counts and thresholds', () => {
   it.each([...new Map(cases.map((c) => [c[0], c])).values()])('%j reads as %s', (text, verdict) =>
     expectRead(text, verdict),
   );
+
+  // a growth the laboratory weighs against its threshold and finds below it, however it names the threshold
+  it.each([
+    'Eşik altı üreme: 1.000 cfu/ml Klebsiella pneumoniae.',
+    'Acinetobacter baumannii 10^4 cfu/ml (anlamlılık eşiği 10^5 cfu/ml; eşik altı).',
+    'Candida albicans 10.000 cfu/ml (kateterli hastada anlamlılık sınırı altında).',
+    'Pseudomonas aeruginosa 10^3 cfu/ml, below the threshold.',
+    'Insignificant growth (<10^4 CFU/mL).',
+  ])('%j is growth below its threshold', (text) => expectRead(text, 'unclear'));
 });
 
 // What a smear shows and what an earlier culture grew are beside this culture's result, not its result.
@@ -1086,7 +1096,8 @@ describe('flora beside a pathogen, and flora with its members', () => {
 });
 
 // The laboratory's judgement of contamination or insignificance, said of the growth in the same result, leaves that
-// growth open; said of another arm it is that arm's.
+// growth open; said of another arm it is that arm's. A contamination it only holds possible takes nothing from the
+// growth: the card shows it grown, the note beside it.
 describe('growth the laboratory judges', () => {
   const GROWN = [
     'KNS üredi',
@@ -1099,7 +1110,7 @@ describe('growth the laboratory judges', () => {
   const JUDGED = [
     ...CLAUSE_TENSES.map((t) => `kontaminasyon olarak ${inflect('değerlendiril', 'positive', t)}`),
     ...CLAUSE_TENSES.map((t) => `kontaminasyon ${inflect('düşünül', 'positive', t)}`),
-    'kontaminasyon olabilir',
+    'kontaminasyon olasılığı yüksek',
     'kontaminasyon?',
     'anlamsız',
     ...COPULAS.map((c) => `anlamlı ${predicate('değil', c)}`),
@@ -1113,6 +1124,11 @@ describe('growth the laboratory judges', () => {
       }
     }
     cases.push([`Sağ kol ${grown}, sol kol kontaminasyon olabilir`, 'growth']);
+    for (const possible of ['kontaminasyon olabilir', 'kontaminasyon olasılığı', 'Not: Kontaminasyon olabilir']) {
+      for (const join of [', ', ' ancak ', '. ', ' (']) {
+        cases.push([`${grown}${join}${possible}${join === ' (' ? ')' : ''}`, 'growth']);
+      }
+    }
   }
   cases.push(['Ön rapor: Gram pozitif kok üredi. Kesin rapor: kontaminasyon olarak değerlendirildi.', 'unclear']);
   for (const many of ['Üçten fazla', 'Üç ve daha fazla tipte', 'İkiden fazla', 'Birden fazla']) {
@@ -1289,6 +1305,9 @@ describe('how long each kind of culture is read', () => {
       `Negative following ${n} days of incubation`,
       `No growth at the end of ${n} days`,
       `Incubation completed at ${n} days; no growth`,
+      // (the culture called negative there: the verdict, not a reading on the way)
+      `Negative at ${n} days`,
+      `Negatif (${n} gün)`,
     ];
     for (const text of [`${(days - 1) * 24} saatte üreme yok`, `${days - 1}. gün: üreme yok`, ...ended(ends - 1)]) {
       expect(read(text), text).toBe('interim');
@@ -1364,6 +1383,26 @@ describe('growth named apart from a "no growth" said whole', () => {
   ])('%j reads as %s', (text, verdict) => expect(readResult(text, 'Gaita Kültürü').verdict).toBe(verdict));
 });
 
+// What a culture looks for is named before the word that says so, alone or in a list, and grew only where a verb says
+// it did.
+describe('the organisms a culture looks for', () => {
+  it.each([
+    ['Gaita Kültürü', 'Salmonella, Shigella ve Campylobacter yönünden incelendi: üreme olmadı.', 'no-growth'],
+    ['Gaita Kültürü', 'SALMONELLA-SHIGELLA ICIN EKIM YAPILDI. UREME OLMADI.', 'no-growth'],
+    [
+      'GBS Tarama Kültürü',
+      'Streptococcus agalactiae (Grup B streptokok) için zenginleştirilmiş kültür: negatif.',
+      'no-growth',
+    ],
+    ['Boğaz Kültürü', 'A grubu beta hemolitik streptokok yönünden değerlendirildi; üremedi.', 'no-growth'],
+    ['Gaita Kültürü', 'Salmonella ve Shigella yönünden incelendi; Salmonella Enteritidis üredi.', 'growth'],
+    ['Gaita Kültürü', 'Salmonella, Shigella yönünden ekim yapıldı. Shigella sonnei izole edildi.', 'growth'],
+    // (an incubation extended to a length and read through it; one extended on the way is not read through yet)
+    ['Kan Kültürü', 'HACEK grubu bakteriler yönünden 14 güne uzatılmış inkübasyon: üreme olmadı.', 'no-growth'],
+    ['Kan Kültürü', 'İnkübasyon 14 güne uzatılmıştır; 5. gün üreme olmadı.', 'interim'],
+  ])('%s: %j reads as %s', (test, text, verdict) => expect(readResult(text, test).verdict).toBe(verdict));
+});
+
 // A mistyped verb is no verb the reader knows: it is shown as written ("Yoruma bakın"), never guessed either way,
 // unless it is a slip inside a word of denial that no word that states is near (below).
 describe('a mistyped result', () => {
@@ -1402,8 +1441,9 @@ describe('a mistyped result', () => {
   ] as [string, Verdict][])('the slip %j reads as %s', (text, verdict) => expectRead(text, verdict));
 });
 
-// What stands beside a result and says nothing of its own: the bound of a no growth's count, a stool's normal
-// flora, the patient's earlier culture, a titre's dilution, a promise of what any growth will get; and English
+// What stands beside a result and says nothing of its own: the bound of a no growth's count, the normal flora of a
+// site that has one (a stool, a throat, the airways; not blood or urine, where a flora is a contamination to weigh),
+// the patient's earlier culture, a titre's dilution, a promise of what any growth will get; and English
 // that names its label or its kinds.
 describe('words beside a result that add no finding', () => {
   it.each([
@@ -1416,7 +1456,19 @@ describe('words beside a result that add no finding', () => {
     ['Gaita Kültürü', 'Normal barsak florası.', 'unclear'],
     ['Gaita Kültürü', 'Normal flora saptanmadı. Patojen üremedi.', 'unclear'],
     ['Gaita Kültürü', 'Normal barsak florası. Salmonella spp. üredi.', 'growth'],
-    ['Balgam Kültürü', 'Patojen üremedi. Normal flora.', 'unclear'],
+    ['Balgam Kültürü', 'Patojen üremedi. Normal flora.', 'no-growth'],
+    ['Boğaz Kültürü', 'Normal boğaz florası dışında üreme olmadı', 'no-growth'],
+    ['Boğaz Kültürü', 'Normal boğaz florası. Beta hemolitik streptokok üremedi.', 'no-growth'],
+    ['Boğaz Kültürü', 'Normal boğaz florası.', 'unclear'],
+    ['Kan Kültürü', 'Patojen üremedi. Normal flora.', 'unclear'],
+    ['İdrar Kültürü', 'Normal flora dışında üreme olmadı', 'unclear'],
+    // (a repeat that names the sample the result is of asks for nothing; one asked for leaves it open)
+    ['Kan Kültürü', 'Repeat culture: no growth after 5 days.', 'no-growth'],
+    ['Kan Kültürü', 'Tekrar alınan bu şişede 5 günlük inkübasyonda üreme olmadı.', 'no-growth'],
+    ['İdrar Kültürü', 'Üreme olmadı; tekrarı önerilir', 'unclear'],
+    // (a count that dates when the sample was taken is no reading of its culture)
+    ['BOS Kültürü', 'Üreme saptanmadı. Bu örnek tedavinin 48. saatinde alınmıştır.', 'no-growth'],
+    ['Kan Kültürü', 'No growth after 5 days. Specimen taken at 48 h of treatment.', 'no-growth'],
     ['Kan Kültürü', 'Üreme olmadı. Hastanın önceki kültüründe VRE saptanmıştır.', 'no-growth'],
     ['Blood culture', "No growth. The patient's previous culture grew MRSA.", 'no-growth'],
     ['Kan Kültürü', 'Üreme olmadı. Hastanın kültüründe VRE saptanmıştır.', 'growth'],
@@ -1759,6 +1811,9 @@ describe('counts, antibiograms and values alone', () => {
     ['Kriptokok Antijeni', '1/8', 'growth'],
     ['Brucella Coombslu Aglütinasyon', '1/640', 'growth'],
     ['Brucella Wright Aglütinasyonu', '1/160', 'unclear'],
+    // (an antistreptolysin titre is found in most healthy people: alone it says nothing)
+    ['ASO Titresi', '1/320', 'unclear'],
+    ['Antistreptolysin O', '1/200', 'unclear'],
     ['Anti-HBs', '12 mIU/mL', 'growth'],
     ['Anti-HBs', '4 mIU/mL', 'no-growth'],
     ['Galaktomannan', 'İndeks: 1,2', 'growth'],

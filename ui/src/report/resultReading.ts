@@ -259,7 +259,7 @@ const ATTRIBUTIVE = new Set(['pozitif', 'negatif']);
 // ("Zayıf pozitif", "zayıf reaktif" are no hedge: the laboratory calls the result positive, its signal weak, as it
 // says "düşük pozitif" or "weakly positive"; an equivocal result is called so.)
 const UNCLEAR = ['kontamin', 'contamina', 'flora', 'karışık', 'mikst', 'mixed', 'polimikrobiyal', 'anlamsız']
-  .concat(['şüpheli', 'geçersiz', 'invalid', 'inhibisyon', 'inhibition'])
+  .concat(['insignificant', 'şüpheli', 'geçersiz', 'invalid', 'inhibisyon', 'inhibition'])
   // a result hedged: "sınırda pozitif", "belirsiz", "equivocal"
   .concat(['sınırda', 'belirsiz', 'borderline', 'equivocal', 'ekivokal', 'indetermina'])
   .map(plainFold);
@@ -295,7 +295,8 @@ const TITRE_WORD = /^(?:titre|titer|dilusyon|dilution|sulandirim)/;
 // What kinds of organism are counted by: "3 organisms", "3 types", "3 species".
 const MIXED_KINDS = /^(?:organisms|types|species|kinds|different)$/;
 // Where one arm's or bottle's result stands: a clause that names it is about that arm only.
-const PLACE = /^(?:sag|sol|kol|sise|aerob|anaerob|periferik|santral|kateter)/;
+// (a catheter's line or bottle, not a patient who has one: "kateterli hastada")
+const PLACE = /^(?:sag|sol|kol|sise|aerob|anaerob|periferik|santral|kateter(?!li))/;
 const BOTTLE_OR_ARM = /^(?:sag|sol|kolu?|sise\p{L}*|(?:an)?aero[bp]\p{L}*|seti?)$/u;
 // A test of an organism, not the organism grown: "C. difficile toksin A/B", "Candida spp. DNA", "CMV DNA".
 const TEST_NOUN = /^(?:toksin|toxin|antijen|antigen|dna|rna|pcr|nukleik)|^gen(?:i|leri)?$/;
@@ -322,7 +323,7 @@ const PREDOMINANT = ['baskın', 'predomina', 'hakim', 'hâkim', 'dominant', 'ağ
 // (and the suspicion a culture was asked for: "Brucella şüphesi ile 21 gün inkübe edildi")
 // (and the disease it names, of the patient's history: "E. coli bakteriyemisi sonrası kontrol kültür")
 const SOUGHT =
-  /^(?:kultur(?:u|un|unu|une|unde|unden)?|cultures?|icin|acisindan|tarama(?:si|sinda)?|arastirilma\w*|aranma\w*|screen\w*|suphe\w*|bakteriyemi\w*|fungemi\w*|sepsis\w*|bacteraemia|bacteremia|fungaemia|fungemia)$/;
+  /^(?:kultur(?:u|un|unu|une|unde|unden)?|cultures?|icin|acisindan|yonunden|tarama(?:si|sinda)?|arastirilma\w*|aranma\w*|screen\w*|suphe\w*|bakteriyemi\w*|fungemi\w*|sepsis\w*|bacteraemia|bacteremia|fungaemia|fungemia)$/;
 // A diagnosis named after an organism ("Brucella tanısıyla", "Brucella ön tanısı ile"): the organism suspected.
 // ("tanı" alone, never "tanımlandı")
 const DIAGNOSIS = /^(?:tani|tanisi\w*|taniyla|taniya)$/;
@@ -330,8 +331,9 @@ const DIAGNOSIS = /^(?:tani|tanisi\w*|taniyla|taniya)$/;
 const SMEAR_ORGANISMS = new Set(['arb', 'afb', 'aarb']);
 // The auxiliary that joins a predicate to the next clause: "üreme görülmemiş olup …" says what "görülmemiş" says.
 const AUXILIARY = plainFold(converb('ol', 'positive'));
-// What growth or a finding is called when the laboratory weighs it: "anlamlı değil", "patojen değil".
-const EVALUATIVE = ['anlamlı', 'önemli', 'patojen', 'significant', 'relevant'].map(plainFold);
+// What growth or a finding is called when the laboratory weighs it: "anlamlı değil", "patojen değil"; and the bound it
+// weighs a count by, below which the growth is not significant: "eşik altı", "below the threshold".
+const EVALUATIVE = ['anlamlı', 'önemli', 'patojen', 'significant', 'relevant', 'eşik', 'threshold'].map(plainFold);
 // The words of an amount of growth ("Bol üreme", "heavy growth").
 // And of its purity: "Saf üreme", "pure growth" (insufficient growth is growth too: "yetersiz üreme").
 const QUANTITY = new Set(
@@ -661,16 +663,18 @@ interface Context {
   antibody?: boolean;
   // the test looks for the gonococcus ("CT/NG PCR", "N. gonorrhoeae"): its "NG" names the organism
   gonococcal?: boolean;
-  // the test is a stool's ("Gaita Kültürü"): its normal bowel flora is what every stool grows, no finding
-  stool?: boolean;
+  // the test is of a site with a flora of its own (a stool, a throat, the airways, a vagina): its normal flora is what
+  // every such sample grows, no finding
+  flora?: boolean;
 }
 
 // ---- tokens
 
 type Stop = 'label' | 'sentence' | 'list' | 'bracket' | 'except';
+// (`sought`: an organism named as what the test looks for, before the word that says so)
 type Token =
-  | { t: 'word'; w: string; at: number; end: number }
-  | { t: 'organism'; at: number; end: number }
+  | { t: 'word'; w: string; at: number; end: number; sought?: boolean }
+  | { t: 'organism'; at: number; end: number; sought?: boolean }
   | { t: 'code'; w: string }
   // `whole`: written as a whole number, no fraction, power or ratio ("48", not "0,35" or "10^5")
   // `of`: a ratio's whole ("1/4", "0/2")
@@ -967,7 +971,7 @@ interface Clause {
   belowCount?: boolean;
   // growth named as suspected ("üreme şüphesi", "şüpheli koloni")
   suspected?: boolean;
-  // a stool's normal bowel flora
+  // a site's normal flora
   normalFlora?: boolean;
   // said of whatever may grow ("Any organism isolated …")
   conditional?: boolean;
@@ -1330,6 +1334,37 @@ function sought(r: SegmentReading, after: number, before: number): boolean {
   );
 }
 
+// The organisms listed before the word that names them as what the test looks for are all sought, not only the
+// last: "Salmonella, Shigella ve Campylobacter yönünden", "SALMONELLA-SHIGELLA İÇİN", and past a bracket that
+// names the last again, "Streptococcus agalactiae (Grup B streptokok) için".
+const LIST_JOIN = new Set(['ve', 'veya', 'ile', 'and', 'or']);
+function markSought(tokens: Token[]): Token[] {
+  const named = (t: Token | undefined): t is Extract<Token, { t: 'organism' | 'word' }> =>
+    t?.t === 'organism' || (t?.t === 'word' && isOrganismWord(t.w));
+  const opens = (t: Token) => t.t === 'stop' && t.open === true;
+  const joins = (t: Token | undefined) =>
+    (t?.t === 'stop' && t.kind === 'list') || (t?.t === 'word' && LIST_JOIN.has(t.w));
+  tokens.forEach((tok, j) => {
+    if (tok.t !== 'word' || !SOUGHT.test(tok.w)) return;
+    let k = j - 1;
+    const last = tokens[k];
+    if (last?.t === 'stop' && last.kind === 'bracket' && !last.open) {
+      let open = k - 1;
+      while (open >= 0 && !opens(tokens[open])) open--;
+      if (open < 0 || !named(tokens[open - 1])) return;
+      for (const t of tokens.slice(open + 1, k)) if (named(t)) t.sought = true;
+      k = open - 1;
+    }
+    while (k >= 0) {
+      const t = tokens[k];
+      if (named(t)) t.sought = true;
+      else if (!(t.t === 'code' && named(tokens[k - 1])) && !(joins(t) && named(tokens[k - 1]))) break;
+      k--;
+    }
+  });
+  return tokens;
+}
+
 // An English or Turkish negation of what it lists: "No Salmonella", "No acid-fast bacilli", "Ne Salmonella ne …".
 function negatesAhead(r: SegmentReading, i: number): boolean {
   const { toks } = r;
@@ -1376,11 +1411,32 @@ function nameOrganism(r: SegmentReading, at: number, end: number): void {
   if (into.deniedGrowth === 'apart') into.excepted = true;
 }
 
+// "normal" a few words before a flora, the site between: "Normal üst solunum yolu florası", "normal fekal flora".
+function normalBefore(toks: Token[], i: number): boolean {
+  for (let k = i - 1; k >= Math.max(0, i - 5); k--) {
+    const w = wordAt(toks, k);
+    if (w === null) return false;
+    if (w === 'normal' || w === 'olagan') return true;
+  }
+  return false;
+}
+
+// A sample taken, drawn or sent ("alınan", "alınmıştır", "gönderilen", "taken", "drawn").
+const SAMPLE_TAKEN = /^(?:alin(?:di|mis|mistir|misti|an)|gonderil(?:di|mis|mistir|en)|taken|drawn|collected|obtained)$/;
+// A repeat that is the sample the result is of: taken again ("Tekrar alınan bu şişede", "repeat specimen taken"), or
+// the label its result is given under ("Repeat culture: no growth").
+const REPEATED_SAMPLE = /^(?:kultur\p{L}*|cultures?|ornek\p{L}*|samples?|specimens?|set\p{L}*|sise\p{L}*|bottles?)$/u;
+function namesRepeatSample(r: SegmentReading, i: number): boolean {
+  const next = r.toks[i + 1];
+  if (next?.t !== 'word') return false;
+  return SAMPLE_TAKEN.test(next.w) || (REPEATED_SAMPLE.test(next.w) && /^\s*:/.test(r.raw.slice(next.end)));
+}
+
 // ---- tokens other than words
 
 function readOrganism(r: SegmentReading, tok: Extract<Token, { t: 'organism' }>, i: number): void {
   r.into.contamination = null;
-  if (sought(r, i + 1, i - 1)) r.into.endsWithOrganism = false;
+  if (tok.sought || sought(r, i + 1, i - 1)) r.into.endsWithOrganism = false;
   else nameOrganism(r, tok.at, tok.end);
 }
 
@@ -1722,8 +1778,8 @@ function readNoun(r: SegmentReading, tok: WordToken, i: number): void {
   } else if (startsWithAny(w, UNCLEAR) && CONTAMINATION.test(w) && into.negatedAhead) {
     // "no contamination"
     into.negatedAhead = false;
-  } else if (ctx.stool && w.startsWith('flora') && [1, 2].some((k) => wordAt(toks, i - k) === 'normal')) {
-    // a stool's normal bowel flora ("Normal barsak florası", "Normal fekal flora")
+  } else if (ctx.flora && w.startsWith('flora') && normalBefore(toks, i)) {
+    // a site's normal flora ("Normal barsak florası", "Normal fekal flora", "Normal üst solunum yolu florası")
     into.normalFlora = true;
   } else if (startsWithAny(w, UNCLEAR)) {
     if (CONTAMINATION.test(w)) into.contamination = { unclear: into.unclear, judgement: into.judgement };
@@ -1762,8 +1818,13 @@ function readNoun(r: SegmentReading, tok: WordToken, i: number): void {
   } else if (startsWithAny(w, GROWTH_NOUNS)) readGrowthNoun(r, tok, i);
   else if (ctx.smear && startsWithAny(w, PARASITE_FORMS)) into.target = true;
   else if (startsWithAny(w, NON_MICROBIAL)) into.nonMicrobial = true;
-  // (a repeat the laboratory will do itself is a reading still to come: "yarın tekrar değerlendirilecek")
-  else if (startsWithAny(w, REPEAT) && !toks.slice(i + 1).some((t) => t.t === 'word' && FUTURE.test(t.w))) {
+  // (a repeat the laboratory will do itself is a reading still to come: "yarın tekrar değerlendirilecek"; one that names
+  // the sample this is, "Tekrar alınan bu şişede", "Repeat culture: …", asks for nothing)
+  else if (
+    startsWithAny(w, REPEAT) &&
+    !toks.slice(i + 1).some((t) => t.t === 'word' && FUTURE.test(t.w)) &&
+    !namesRepeatSample(r, i)
+  ) {
     into.repeat = true;
   } else if (
     isResistanceMarker(w) ||
@@ -1787,7 +1848,7 @@ function readOrganismWord(r: SegmentReading, tok: WordToken, i: number): void {
     !knownWord(species.w);
   const end = isSpecies ? species.end : tok.end;
   r.speciesEnd = end;
-  if (sought(r, isSpecies ? i + 2 : i + 1, i - 1)) r.into.endsWithOrganism = false;
+  if (tok.sought || sought(r, isSpecies ? i + 2 : i + 1, i - 1)) r.into.endsWithOrganism = false;
   else {
     r.into.endsWithOrganism = true;
     nameOrganism(r, tok.at, end);
@@ -2139,7 +2200,8 @@ const TIME = new Map([...TIME_FORMS].map(([form, t]) => [plainFold(form), t]));
 // text mentions urine.
 export const ORDINARY_INCUBATION_HOURS = 5 * 24;
 // (`ends`: the shortest incubation that is the whole when the text says it ended there: a mycobacterial culture "42 gün
-// sonunda", "after 6 weeks", the end of a liquid medium's protocol; "6. hafta", "at 6 weeks" is a reading on the way.
+// sonunda", "after 6 weeks", the end of a liquid medium's protocol, or the culture called negative there, "Negative
+// at 6 weeks"; "6. hafta: üreme yok", "no growth at 6 weeks" is a reading on the way.
 // Mycobacteria go by many names: "BK kültürü", "Koch kültürü", "TB kültürü".)
 export const INCUBATION_BY_KIND: readonly {
   kind: string;
@@ -2186,6 +2248,10 @@ function incubationOf(name: string, text: string): { hours: number; ends: number
 // incubation", "at the end of 6 weeks", "Incubation completed at 6 weeks").
 const ENDED_AT = new Set(['sonunda', 'sonrasında', 'sonra', 'after', 'end'].map(plainFold));
 const ENDED_BEFORE = new Set(['after', 'following', 'end', 'completed', 'complete', 'ended', 'finished']);
+// A culture the laboratory calls negative at a count where its incubation may end ("Negative at 6 weeks", "Negatif
+// (6 hafta)") is judged, not only read on the way: the word is the verdict on the culture, where "no growth at 6
+// weeks" is what was seen that day.
+const CALLED_NEGATIVE = new Set(['negatif', 'negative']);
 // The culture ended: "kültür sonlandırıldı", "inkübasyon tamamlandı"; or it did not: "tamamlanmamış rapor",
 // "inkübasyon tamamlanmadı".
 // ("inkübasyon süresi doldu / dolmadı": the time ran out, or not yet)
@@ -2260,6 +2326,9 @@ function interim(tokens: Token[], fullHours = ORDINARY_INCUBATION_HOURS, endsHou
     if (tok.t === 'stop' && tok.kind === 'sentence') sentence++;
   });
   const sentenceReads = new Set<number>();
+  const calledNegative = new Set(
+    tokens.flatMap((tok, i) => (tok.t === 'word' && CALLED_NEGATIVE.has(tok.w) ? [sentenceOf[i]] : [])),
+  );
   for (let i = tokens.length - 1, after = false; i >= 0; i--) {
     const tok = tokens[i];
     if (tok.t === 'stop' && tok.kind === 'sentence') after = false;
@@ -2269,9 +2338,30 @@ function interim(tokens: Token[], fullHours = ORDINARY_INCUBATION_HOURS, endsHou
       sentenceReads.add(sentenceOf[i]);
     }
   }
+  // the whole incubation, made longer by an extension to a length ("İnkübasyon 14 güne uzatılmıştır")
+  let full = fullHours;
+  // the length an incubation was extended to, written before the word that extends it ("14 güne uzatılmış")
+  const extendedTo = (i: number) => {
+    const [count, unit] = [tokens[i - 2], tokens[i - 1]];
+    const time = unit?.t === 'word' ? TIME.get(unit.w) : undefined;
+    return count?.t === 'number' && time?.plan === true ? count.value * time.hours : 0;
+  };
+  // an incubation extended to a length, named as the one read ("14 güne uzatılmış inkübasyon: üreme olmadı"): the
+  // participle qualifies the incubation that was done, and the length it was extended to is the time it was read at
+  // (not "İnkübasyon 14 güne uzatılmıştır", which says where it is going)
+  const extendedThrough = (i: number) => {
+    const next = tokens[i + 1];
+    return extendedTo(i) >= full && next?.t === 'word' && INCUBATED.test(next.w);
+  };
   // the sentence of the last final report's heading, and whether a result was read since it
   let finalHeading = -1;
   let headed = false;
+  // a count that dates when the sample was taken ("tedavinin 48. saatinde alınmıştır", "taken at 48 h of treatment")
+  // (in English before it, a word between: "taken at 48 h")
+  const takenAt = (i: number) =>
+    [1, 2, 3].some((k) => SAMPLE_TAKEN.test(wordAfter(i + k) ?? '')) ||
+    SAMPLE_TAKEN.test(wordAfter(i - 1) ?? '') ||
+    (wordAfter(i - 1) !== null && SAMPLE_TAKEN.test(wordAfter(i - 2) ?? ''));
   const count = (i: number, hours: number, plan: boolean) => {
     if (finalHeading === sentenceOf[i] && !headed && !readsAfter[i]) {
       // the time a final report is due
@@ -2279,10 +2369,13 @@ function interim(tokens: Token[], fullHours = ORDINARY_INCUBATION_HOURS, endsHou
       byCount = false;
       return;
     }
-    if (plan || final) return;
+    if (plan || final || takenAt(i)) return;
     const endsHere =
-      hours >= endsHours && (endedBefore(i) || [1, 2, 3, 4].some((k) => ENDED_AT.has(wordAfter(i + k) ?? '')));
-    if (hours < fullHours && !endsHere) open = byCount = true;
+      hours >= endsHours &&
+      (endedBefore(i) ||
+        [1, 2, 3, 4].some((k) => ENDED_AT.has(wordAfter(i + k) ?? '')) ||
+        calledNegative.has(sentenceOf[i]));
+    if (hours < full && !endsHere) open = byCount = true;
     else if (byCount && sentenceReads.has(sentenceOf[i])) open = byCount = false;
   };
   tokens.forEach((tok, i) => {
@@ -2360,7 +2453,10 @@ function interim(tokens: Token[], fullHours = ORDINARY_INCUBATION_HOURS, endsHou
       open = byWords = true;
       byCount = false;
     } else if (w === 'ana' && next?.t === 'word' && next.w === 'kadar') open = byWords = true;
-    else if (EXTENDED.has(w)) open = byCount = true;
+    else if (EXTENDED.has(w) && !extendedThrough(i)) {
+      open = byCount = true;
+      full = Math.max(full, extendedTo(i));
+    }
     // the report called final after a count, alone ("Negative at 42 days (final)"): the count is the whole
     else if (alone && byCount && !byWords && FINAL.has(w) && w !== 'son') open = byCount = false;
     else if (FINISHED.has(w)) open = byCount = byWords = false;
@@ -2403,7 +2499,8 @@ function clauseVerdict(c: Clause): ClauseVerdict {
   if (c.excepted && !c.elsewhere) return 'growth';
   const v = wordsVerdict(c);
   if (c.suspected && v === 'growth') return 'unclear';
-  if (c.exceptedPart && !c.elsewhere) return v === 'unclear' ? v : 'growth';
+  // (a site's normal flora set apart is there, and no pathogen: "Normal boğaz florası dışında üreme olmadı")
+  if (c.exceptedPart && !c.elsewhere && !(c.normalFlora && !c.organism)) return v === 'unclear' ? v : 'growth';
   if (c.repeat && !c.elsewhere && v !== 'growth') return 'unclear';
   return v;
 }
@@ -2420,7 +2517,7 @@ function statesPresence(c: Clause): boolean {
 
 function wordsVerdict(c: Clause): ClauseVerdict {
   if (c.conditional && !c.organism) return 'none';
-  // a stool's normal flora, whatever is said of it, names no pathogen (its absence, though, is no normal stool)
+  // a site's normal flora, whatever is said of it, names no pathogen (its absence, though, is no normal sample)
   if (c.normalFlora && !c.organism) return !c.unclear && c.cues.every((k) => k.positive) ? 'none' : 'unclear';
   // a smear shows no growth: a verb of growing is the culture's ("Gram boyamada GPK görüldü, S. aureus üredi")
   if (c.elsewhere && (c.earlier || !c.cues.some((k) => k.kind === 'growth'))) return 'none';
@@ -2593,7 +2690,7 @@ function withExceptionsApart(tokens: Token[]): Token[] {
 // What the words of a text say, clause by clause, put together. `whole`: the text is all there is (not a clause
 // read on its own for the rule above the words).
 function readWords(raw: string, ctx: Context, whole = true): WordReading {
-  const tokens = withExceptionsApart(withoutOfferedAnswers(tokenize(raw, plainFold(raw), ctx.gonococcal)));
+  const tokens = markSought(withExceptionsApart(withoutOfferedAnswers(tokenize(raw, plainFold(raw), ctx.gonococcal))));
   const all = clauses(tokens, raw, ctx);
   const verdicts = all.map(clauseVerdict);
   // a count below a threshold alone after "no growth" is how little the laboratory could have missed, no growth of
@@ -2696,6 +2793,8 @@ function susceptibilities(text: string): number {
 const TITRE_CUT_OFFS: readonly { name: RegExp; above: number }[] = [
   { name: /bru[cs]el|wright|rose\s*bengal|coombs|tup\s*aglutinasyon/, above: 160 },
 ];
+// An antistreptolysin titre is found in most healthy people: a titre alone, with no cut-off beside it, tells nothing.
+const TITRE_ALWAYS_FOUND = /(?<!\p{L})(?:aso|aslo)(?!\p{L})|antistreptol[iy][sz]in/u;
 const CUT_OFFS: readonly { name: RegExp; from: number }[] = [
   { name: /anti.?hbs(?!\p{L})/u, from: 10 },
   { name: /gala[ck]tomannan/, from: 0.5 },
@@ -2731,6 +2830,7 @@ function bareValue(raw: string, name: string): Verdict | null {
   if (t === 'nr') return 'no-growth';
   const titre = /^1\s*\/\s*(\d+)$/.exec(t);
   if (titre) {
+    if (TITRE_ALWAYS_FOUND.test(name)) return 'unclear';
     const above = TITRE_CUT_OFFS.find((c) => c.name.test(name))?.above ?? 1;
     return Number(titre[1]) > above ? 'growth' : null;
   }
@@ -2930,7 +3030,7 @@ function readUncached(text: string, test: string): Reading {
     smear: named.smear,
     gonococcal: named.gonococcal,
     antibody: named.antibody,
-    stool: named.stool,
+    flora: named.flora,
   };
   const raw = withoutSoughtLists(scale.words, ctx);
   if (raw === '') return { verdict: 'unclear', organisms: [] };
@@ -2941,6 +3041,7 @@ function readUncached(text: string, test: string): Reading {
     alone: read,
     whole: read,
     antibiogram: SUSCEPTIBLE_HINT.test(raw) && susceptibilities(raw) >= 2,
+    test: named.name,
   });
 }
 
@@ -2987,8 +3088,9 @@ function readText(raw: string, named: TestFacts, ctx: Context): Reading {
 // A test whose result is what a microscope showed: a smear, a stain, a direct look ("ARB (EZN) bakısı", "Gram
 // boyama", "Direkt mikroskopi (KOH)", "Çini mürekkebi"), not a culture.
 // A parasite's smear too: a thick drop or a blood film for malaria ("Kalın damla (Sıtma)"), a cellophane tape.
+// ("mikroskop" softens before a vowel, as Turkish nouns of more than one syllable do: "Gaita Mikroskobisi")
 const SMEAR_TEST =
-  /(?<!\p{L})(?:arb|afb|aarb|ezn|koh)(?!\p{L})|ziehl|kinyoun|auramin|aside\s*(?:direncli|rezistan)|acid.fast|boyama|yayma|(?<!\p{L})baki(?:si)?(?!\p{L})|preparat|mikroskop|smear|(?<!\p{L})stain|cini\s*murekkeb|kalin\s*damla|selofan|parazit|parasit|(?<!\p{L})o\s*&\s*p(?!\p{L})|microscop/u;
+  /(?<!\p{L})(?:arb|afb|aarb|ezn|koh)(?!\p{L})|ziehl|kinyoun|auramin|aside\s*(?:direncli|rezistan)|acid.fast|boyama|yayma|(?<!\p{L})baki(?:si)?(?!\p{L})|preparat|mikrosko[pb]|smear|(?<!\p{L})stain|cini\s*murekkeb|kalin\s*damla|selofan|parazit|parasit|(?<!\p{L})o\s*&\s*p(?!\p{L})|microscop/u;
 
 export function isSmearTest(name: string): boolean {
   const n = plainFold(name);
@@ -3002,17 +3104,20 @@ interface TestFacts {
   bottle: boolean;
   gonococcal: boolean;
   antibody: boolean;
-  stool: boolean;
+  flora: boolean;
 }
 const testCache = new Map<string, TestFacts>();
 
 // A test that looks for the gonococcus: "N. gonorrhoeae PCR", "CT/NG", "Gonokok", "Neisseria gonorrhoeae".
 // A test of an antibody ("Toxoplasma IgG", "Anti-HEV", "Rubella Antikoru"), not of a nucleic acid ("HBV DNA").
 // (an antistreptolysin titre too, by its short names: "ASO", "ASLO")
-const ANTIBODY = /(?<!\p{L})(?:ig[gma]|anti(?=[-\s])|aso|aslo)(?!\p{L})|antikor|antibod|antistreptoli[sz]in/u;
+const ANTIBODY = /(?<!\p{L})(?:ig[gma]|anti(?=[-\s])|aso|aslo)(?!\p{L})|antikor|antibod|antistreptol[iy][sz]in/u;
 const NUCLEIC = /(?<!\p{L})(?:dna|rna|pcr|naat)(?!\p{L})|viral\s*yuk|viral\s*load/u;
 
-const STOOL = /gaita|diski|stool|f(?:a)?eces|f(?:a)?ecal/;
+// A site with a flora of its own, by the test's name or material: a stool, the throat and nose, the airways, the mouth,
+// a vagina or cervix (not a sterile site, nor urine or skin, where a flora is a contamination to weigh).
+const RESIDENT_FLORA =
+  /gaita|diski|stool|f(?:a)?eces|f(?:a)?ecal|bogaz|throat|farenk|faring|pharyn|burun|nazal|nasal|balgam|sputum|solunum|respira|trake|trache|(?<!\p{L})bal(?!\p{L})|lavaj|lavage|agiz|oral|vajin|vagin|servik|cervi/u;
 const GONOCOCCAL = /gonor|gonok|gonoc|(?<!\p{L})(?:ct\s*[/-]\s*ng|ng\s*[/-]\s*ct)(?!\p{L})/u;
 
 function testFacts(test: string): TestFacts {
@@ -3026,7 +3131,7 @@ function testFacts(test: string): TestFacts {
       bottle: !smear && BLOOD_BOTTLE.test(name),
       gonococcal: GONOCOCCAL.test(name),
       antibody: ANTIBODY.test(name) && !NUCLEIC.test(name),
-      stool: STOOL.test(name),
+      flora: RESIDENT_FLORA.test(name),
     };
     if (testCache.size > 1_000) testCache.clear();
     testCache.set(test, facts);

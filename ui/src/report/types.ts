@@ -29,6 +29,8 @@ export interface HistoryEntry {
   // the unit of an earlier value written in another unit than its row's (mg/dL beside the row's mg/L); absent when
   // it is the row's own
   birim?: string;
+  // the reference range such a value came with, in its own unit
+  referansAralik?: string;
 }
 
 export interface LabResult {

@@ -87,3 +87,11 @@ export function converted(value: number, factor: number): number {
 export function sameUnit(a: string, b: string): boolean {
   return normalUnit(a) === normalUnit(b);
 }
+
+// Whether a unit counts single things per volume ("/µL", "/mm³", "hücre/mm3"): its values are whole numbers, so
+// three digits after a separator group thousands ("11.400 /mm³"). A count in thousands ("10³/µL", "K/µL") has
+// decimals.
+export function countsWhole(unit: string): boolean {
+  const m = /^(.*?)(?:hucre|adet|cells?)?\/(?:l|ul|mm3|ml)$/.exec(normalUnit(unit));
+  return m !== null && m[1] === '';
+}
