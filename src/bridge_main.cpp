@@ -206,6 +206,8 @@ int main() {
         // The strict reader, with the depth limit of every message: a line nested deeper is refused here, before
         // any copy or walk of it could exhaust the stack.
         auto parsed = helvo::json::parse(line, {.max_depth = helvo::json::message_max_depth});
+        // a long line's buffer is not kept for the lines after it (one large call would hold its size for good)
+        if (line.capacity() > (std::size_t{1} << 20)) std::string().swap(line);
         if (!parsed) {
             out.write_line("{\"id\":null,\"err\":" +
                            helvo::json_string_text("bad request line: " + parsed.error().describe()) + "}");

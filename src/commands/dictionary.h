@@ -5,12 +5,16 @@
 
 namespace helvo::commands {
 
-// At most this many words in one question (a ward of 150 patients asks some tens of thousands).
+// One question holds at most this many words (a ward of 150 patients asks some tens of thousands), each at most
+// kDictionaryWordBytes long (the dictionary reads no longer word), and at most kWordsBytes of words in all. A
+// question that passes one is refused whole, before any word of it is read.
 inline constexpr std::size_t kDictionaryWordLimit = 250'000;
+inline constexpr std::size_t kDictionaryWordBytes = 100;
+inline constexpr std::size_t kWordsBytes = 8 * 1024 * 1024;
 
 // dictionary_words {words} -> an object of the words the dictionary knows, each with the stems it reads the word
-// as (an empty list for a root it gives no analysis of); a word it does not know is left out. Refuses more than
-// kDictionaryWordLimit words, and answers the dictionary's own failure (its files missing) as the error.
+// as (an empty list for a root it gives no analysis of); a word it does not know is left out. Refuses a question
+// past the limits above, and answers the dictionary's own failure (its files missing) as the error.
 CommandOutcome cmd_dictionary_words(CommandContext& ctx);
 
 }  // namespace helvo::commands
