@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "services/word_dictionary.h"
+#include "services/word_folding.h"
 
 namespace helvo::commands {
 
@@ -53,6 +54,28 @@ CommandOutcome cmd_dictionary_words(CommandContext& ctx) {
         if ((*readings)[i].known) known[(*words)[i]] = (*readings)[i].stems;
     }
     return answer_json(known);
+}
+
+CommandOutcome cmd_fold_words(CommandContext& ctx) {
+    if (!ctx.state->folding) return fail_message("Yazı çevirisi bu programda yok.");
+    auto words = words_of(ctx, kFoldWordBytes, "Yazı çevirisine");
+    if (!words) return fail_message(words.error());
+    nlohmann::json out = nlohmann::json::object();
+    for (const std::string& word : *words) {
+        if (out.contains(word)) continue;
+        const services::FoldedWord folded = ctx.state->folding->fold(word);
+        nlohmann::json pieces = nlohmann::json::array();
+        for (const auto& piece : folded.pieces) pieces.push_back(nlohmann::json::array({piece.length, piece.reading}));
+        out[word] = {
+            {"pieces", std::move(pieces)}, {"otherScript", folded.other_script}, {"readings", folded.readings}};
+    }
+    return answer_json(out);
+}
+
+CommandOutcome cmd_calendar_words(CommandContext& ctx) {
+    if (!ctx.state->folding) return fail_message("Yazı çevirisi bu programda yok.");
+    const services::CalendarWords& calendar = ctx.state->folding->calendar();
+    return answer_json(nlohmann::json{{"months", calendar.months}, {"yearWords", calendar.year_words}});
 }
 
 }  // namespace helvo::commands
