@@ -12,7 +12,7 @@ namespace helvo::commands {
 // refused whole, before any word of it is read.
 inline constexpr std::size_t kDictionaryWordLimit = 250'000;
 inline constexpr std::size_t kDictionaryWordBytes = 100;
-inline constexpr std::size_t kFoldWordBytes = 400;
+inline constexpr std::size_t kFoldWordBytes = 1024;
 inline constexpr std::size_t kWordsBytes = 8 * 1024 * 1024;
 
 // dictionary_words {words} -> an object of the words the dictionary knows, each with the stems it reads the word

@@ -173,6 +173,8 @@ struct WordFolding::Icu {
         if (U_FAILURE(status)) return std::nullopt;
         std::string read = lower(skeleton);
         if (!is_ascii_letters(read)) return std::nullopt;
+        // the skeleton writes a capital I and a small l alike (as "l"); a capital that looks like one is the I
+        if (utf8_of(skeleton) == "l" && u_isupper(static_cast<UChar32>(cp))) return "i";
         return read;
     }
 

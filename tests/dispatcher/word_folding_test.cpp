@@ -48,6 +48,7 @@ TEST(WordFolding, ReadsEveryScriptAndDisguise) {
         {"Zeh\u3164ra", "zehra", false},                        // Hangul filler
         {"Ze\u200dh\u200bra", "zehra", false},                  // joiner, zero-width space
         {"K\u043erkmaz", "korkmaz", false},                     // a Cyrillic o inside
+        {"\u0399\u015f\u0131k\u00e7\u0131", "isikci", false},  // a Greek capital iota for the I
         {"\u0251li", "ali", false},                             // IPA alpha
         {"\u1d22\u1d07\u028f\u0274\u1d07\u1d18", "zeynep", false},  // small capitals
         {"\u13bb\u13aa\u13de\u13a5\u13b7", "halim", false},     // Cherokee capitals that look Latin
@@ -138,7 +139,7 @@ TEST(FoldWordsCommand, AnswersEachWordOnceAndRefusesPastTheLimits) {
         "Смирнова": {"otherScript": true, "readings": ["smyrnova"], "pieces": [[8, "smirnova"]]}})"));
     a = call_command("fold_words", {{"words", {std::string(helvo::commands::kFoldWordBytes + 1, 'a')}}}, state);
     EXPECT_FALSE(a.ok);
-    EXPECT_EQ(a.message(), "Yazı çevirisine en çok 400 baytlık sözcükler sorulabilir.");
+    EXPECT_EQ(a.message(), "Yazı çevirisine en çok 1024 baytlık sözcükler sorulabilir.");
     a = call_command("calendar_words", nlohmann::json::object(), state);
     ASSERT_TRUE(a.ok);
     const auto calendar = nlohmann::json::parse(a.json);
