@@ -335,6 +335,9 @@ FoldedWord WordFolding::Icu::fold(std::u32string_view cps) const {
                 part.push_back(cp);
         }
         flush();
+        // letters turned by an override are written to be read otherwise than they stand: no word of the language
+        if (std::any_of(cps.begin(), cps.end(), [](char32_t cp) { return cp == 0x202D || cp == 0x202E; }))
+            out.other_script = true;
         out.pieces.push_back({cps.size(), reading});
         return out;
     }

@@ -42,7 +42,7 @@ struct FoldedWord {
     // the word as read, piece by piece: one per code point where each letter is read on its own, one for the
     // whole word where it is transliterated as a whole
     std::vector<FoldedPiece> pieces;
-    // read from a script other than Latin: no word of the Turkish language
+    // read from a script other than Latin, or turned by a bidirectional override: no word of the Turkish language
     bool other_script = false;
     // its other readings as a whole (the romanisations of the languages of its script), without the pieces' own
     std::vector<std::string> readings;

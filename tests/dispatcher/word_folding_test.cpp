@@ -58,7 +58,7 @@ TEST(WordFolding, ReadsEveryScriptAndDisguise) {
         {"M\u0259mm\u0259dova", "memmedova", false},            // the Azerbaijani schwa
         {"Korkmaz\u02bcin", "korkmaz'in", false},               // a modifier letter apostrophe
         {"\u0661\u0669\u0665\u0667", "1957", false},            // Eastern Arabic digits
-        {"\u202ezamkrok\u202c", "korkmaz", false},              // turned by a right-to-left override
+        {"\u202ezamkrok\u202c", "korkmaz", true},               // turned by a right-to-left override
         {"Смирнова", "smirnova", true},
         {"Григорій", "grigorij", true, "hryhoriy"},             // Ukrainian: г as h
         {"Алексей", "aleksej", true, "aleksey"},

@@ -318,9 +318,9 @@ function numberPieces(value: string, min: number, digitsPiece: (digits: string, 
     if (kept) {
       const digits = kept[2].replace(/\D/g, '');
       if (kept[1].length + digits.length < min) continue;
-      pieces.push({ frame: 'word', body: `${escape(kept[1])}${PREFIX_GAP}${spaced(digits)}` });
+      pieces.push({ frame: 'word', body: `${escape(kept[1])}${PREFIX_GAP}${lookalikeDigits(digits)}` });
       // its digits alone: from five on anywhere, a shorter number after its label ("Protokol: 4410" of "PRT 4410")
-      if (digits.length >= ALONE_DIGITS) pieces.push({ frame: 'number', body: spaced(digits) });
+      if (digits.length >= ALONE_DIGITS) pieces.push({ frame: 'number', body: lookalikeDigits(digits) });
       else if (digits.length >= 3) pieces.push({ frame: 'labelled', body: spaced(digits) });
       continue;
     }

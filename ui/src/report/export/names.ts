@@ -852,6 +852,9 @@ export class NameMatcher {
       for (const e of this.byLooseVowels.get(looseKey(key, true)) ?? []) add(e);
       const consonants = looseKey(key, false);
       if (consonants.length >= 2) for (const e of this.byLoose.get(consonants) ?? []) add(e);
+      // the name after the Arabic article written as one word with it, in consonants ("alhsn" of الحسن)
+      const rest = /^(?:al|el)/.test(key) ? looseKey(key.slice(2), false) : '';
+      if (rest.length >= 3) for (const e of this.byLoose.get(rest) ?? []) add(e);
     }
   }
 

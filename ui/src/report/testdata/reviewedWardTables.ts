@@ -5,7 +5,8 @@
 //
 // Mask table: `patient ## text ## words that must vanish (|-separated)[ ## the reviewer's note]`, "\n" in a text a
 // line break; the text is masked as the patient's own section of the report reads it. Keep table: `sentence[ ## the
-// reviewer's note]`, read in no patient's section. Lines beginning with "#" are comments.
+// reviewer's note]`, read outside every patient's section, or `@patient ## sentence[ ## note]`, read in that
+// patient's section. Lines beginning with "#" are comments.
 //
 // A row the export still gets wrong stays in its table, its note beginning "known:" and saying why: its check then
 // expects the fault (a word left, a sentence changed), and fails once the fault is gone, so that the mark is taken off.
@@ -86,8 +87,12 @@ export function checkReviewedWard(patients: ExportPatient[], maskTable: string, 
 
   it('changes no clinical sentence', () => {
     const failures = lines(keepTable).flatMap((line) => {
-      const [text, note] = line.split(' ## ');
-      const out = mask(text, null);
+      // "@<patient> ## sentence": read in that patient's section
+      const [text, note, section] = line.startsWith('@')
+        ? [line.split(' ## ')[1], line.split(' ## ')[2], sectionOf.get(line.split(' ## ')[0].slice(1))]
+        : [line.split(' ## ')[0], line.split(' ## ')[1], null];
+      if (section === undefined) throw new Error(`no patient in ${line}`);
+      const out = mask(text, section);
       if (known(note)) return out === text ? [`${JSON.stringify(text)} is kept now: take off its known mark`] : [];
       return out === text ? [] : [`${JSON.stringify(text)} → ${JSON.stringify(out)}`];
     });
