@@ -2,8 +2,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -13,6 +17,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
 #endif
 
@@ -56,6 +61,39 @@ void remove_quietly(const fs::path& path) {
     fs::remove(path, ignored);
 }
 
+// The writes under way, and whether the program's end holds new ones back. Never destroyed: writers on other threads
+// may still be here while the process ends.
+struct WriteGate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t under_way = 0;
+    bool held = false;
+};
+
+WriteGate& write_gate() {
+    static WriteGate* gate = new WriteGate;
+    return *gate;
+}
+
+// One write, from before its temporary is made until it is renamed or removed.
+class WriteUnderWay {
+public:
+    WriteUnderWay() {
+        WriteGate& gate = write_gate();
+        std::unique_lock lock(gate.mutex);
+        gate.changed.wait(lock, [&] { return !gate.held; });
+        ++gate.under_way;
+    }
+    ~WriteUnderWay() {
+        WriteGate& gate = write_gate();
+        std::lock_guard lock(gate.mutex);
+        --gate.under_way;
+        gate.changed.notify_all();
+    }
+    WriteUnderWay(const WriteUnderWay&) = delete;
+    WriteUnderWay& operator=(const WriteUnderWay&) = delete;
+};
+
 #ifdef _WIN32
 
 std::expected<void, std::error_code> write_and_flush(const fs::path& temp, std::string_view data,
@@ -89,6 +127,14 @@ std::expected<void, std::error_code> replace_target(const fs::path& temp, const 
     return {};
 }
 
+// False when something stands at `path`.
+std::expected<bool, std::error_code> place_new_target(const fs::path& temp, const fs::path& path) {
+    if (MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH)) return true;
+    const DWORD error = GetLastError();
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return false;
+    return std::unexpected(std::error_code(static_cast<int>(error), std::system_category()));
+}
+
 #else
 
 std::expected<void, std::error_code> write_and_flush(const fs::path& temp, std::string_view data,
@@ -118,16 +164,36 @@ std::expected<void, std::error_code> write_and_flush(const fs::path& temp, std::
     return {};
 }
 
-std::expected<void, std::error_code> replace_target(const fs::path& temp, const fs::path& path) {
-    if (::rename(temp.c_str(), path.c_str()) != 0) return std::unexpected(last_error());
-    // Make the rename itself durable; a failure here changes nothing about the result.
+// Makes a rename in the folder of `path` durable; a failure here changes nothing about the result.
+void sync_folder_of(const fs::path& path) {
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         (void)::fsync(dir);
         ::close(dir);
     }
+}
+
+std::expected<void, std::error_code> replace_target(const fs::path& temp, const fs::path& path) {
+    if (::rename(temp.c_str(), path.c_str()) != 0) return std::unexpected(last_error());
+    sync_folder_of(path);
     return {};
+}
+
+// False when something stands at `path`.
+std::expected<bool, std::error_code> place_new_target(const fs::path& temp, const fs::path& path) {
+    int placed = ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
+    if (placed != 0 && (errno == EINVAL || errno == ENOSYS)) {
+        // A file system without the no-replace rename: a hard link fails the same way when the name is taken.
+        placed = ::link(temp.c_str(), path.c_str());
+        if (placed == 0) ::unlink(temp.c_str());
+    }
+    if (placed != 0) {
+        if (errno == EEXIST) return false;
+        return std::unexpected(last_error());
+    }
+    sync_folder_of(path);
+    return true;
 }
 
 #endif
@@ -141,8 +207,14 @@ fs::path atomic_temp_path(const fs::path& path, std::string_view unique) {
     return path.parent_path() / fmt::format("{}.tmp.{}", stem, unique);
 }
 
-std::expected<void, std::error_code> write_file_atomic(const fs::path& path, std::string_view data,
-                                                       const AtomicWriteOptions& options) {
+namespace {
+
+// Writes `data` to a new temporary beside `path` and hands it to `place`, which answers what the write answers; the
+// temporary is removed on any failure and whenever `place` left it.
+template <class Place>
+auto write_through_temporary(const fs::path& path, std::string_view data, const AtomicWriteOptions& options,
+                             Place place) -> decltype(place(path)) {
+    const WriteUnderWay under_way;
     if (path.has_parent_path()) {
         std::error_code error;
         fs::create_directories(path.parent_path(), error);
@@ -151,13 +223,39 @@ std::expected<void, std::error_code> write_file_atomic(const fs::path& path, std
     const fs::path temp = atomic_temp_path(path, unique_suffix());
     if (auto written = write_and_flush(temp, data, options); !written) {
         remove_quietly(temp);
-        return written;
+        return std::unexpected(written.error());
     }
-    if (auto replaced = replace_target(temp, path); !replaced) {
-        remove_quietly(temp);
-        return replaced;
-    }
-    return {};
+    auto placed = place(temp);
+    remove_quietly(temp);  // already gone when it was placed
+    return placed;
+}
+
+}  // namespace
+
+std::expected<void, std::error_code> write_file_atomic(const fs::path& path, std::string_view data,
+                                                       const AtomicWriteOptions& options) {
+    return write_through_temporary(path, data, options,
+                                   [&](const fs::path& temp) { return replace_target(temp, path); });
+}
+
+std::expected<bool, std::error_code> write_new_file_atomic(const fs::path& path, std::span<const std::uint8_t> data,
+                                                           const AtomicWriteOptions& options) {
+    return write_through_temporary(path, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()),
+                                   options, [&](const fs::path& temp) { return place_new_target(temp, path); });
+}
+
+bool end_atomic_writes(std::chrono::milliseconds wait) {
+    WriteGate& gate = write_gate();
+    std::unique_lock lock(gate.mutex);
+    gate.held = true;
+    return gate.changed.wait_for(lock, wait, [&] { return gate.under_way == 0; });
+}
+
+void resume_atomic_writes() {
+    WriteGate& gate = write_gate();
+    std::lock_guard lock(gate.mutex);
+    gate.held = false;
+    gate.changed.notify_all();
 }
 
 std::expected<void, std::error_code> write_file_atomic(const fs::path& path, std::span<const std::uint8_t> data,
@@ -213,6 +311,42 @@ bool process_is_running(std::uint64_t pid) {
 #endif
 }
 
+namespace {
+
+// Removes the listed entry when it is a stale temporary of `kind`; whether it did.
+bool remove_if_stale(const fs::directory_entry& entry, const StaleTempKind& kind, const StaleTempOptions& options,
+                     fs::file_time_type now) {
+    const auto writer = kind.writer_of(entry.path().filename().string());
+    if (!writer) return false;
+    // Only entries of the kind: a link, or a file where a folder is swept (and the other way round), that happens to
+    // carry such a name is not ours.
+    std::error_code status_error;
+    const auto status = entry.symlink_status(status_error);
+    if (kind.folders ? !fs::is_directory(status) : !fs::is_regular_file(status)) return false;
+    std::error_code time_error;
+    const auto written = fs::last_write_time(entry.path(), time_error);
+    const bool too_old = !time_error && now - written > options.max_age;
+    const bool writer_running = !*writer || (options.is_running && options.is_running(**writer));
+    if (writer_running && !too_old) return false;
+    std::error_code remove_error;
+    if (kind.folders) {
+        fs::remove_all(entry.path(), remove_error);  // links inside are removed, never followed
+        return !remove_error;
+    }
+    return fs::remove(entry.path(), remove_error);
+}
+
+const StaleTempKind& atomic_temp_kind() {
+    static const StaleTempKind kind{[](const std::string& name) -> std::optional<std::optional<std::uint64_t>> {
+        const auto parsed = parse_atomic_temp_name(name);
+        if (!parsed) return std::nullopt;
+        return std::optional<std::uint64_t>(parsed->pid);
+    }};
+    return kind;
+}
+
+}  // namespace
+
 std::size_t remove_stale_entries(const fs::path& folder, const StaleTempKind& kind, const StaleTempOptions& options) {
     std::size_t removed = 0;
     std::error_code error;
@@ -221,36 +355,38 @@ std::size_t remove_stale_entries(const fs::path& folder, const StaleTempKind& ki
     const auto now = fs::file_time_type::clock::now();
     for (const fs::directory_iterator end; it != end; it.increment(error)) {
         if (error) break;
-        const auto writer = kind.writer_of(it->path().filename().string());
-        if (!writer) continue;
-        // Only entries of the kind: a link, or a file where a folder is swept (and the other way round), that
-        // happens to carry such a name is not ours.
-        std::error_code status_error;
-        const auto status = it->symlink_status(status_error);
-        if (kind.folders ? !fs::is_directory(status) : !fs::is_regular_file(status)) continue;
-        std::error_code time_error;
-        const auto written = fs::last_write_time(it->path(), time_error);
-        const bool too_old = !time_error && now - written > options.max_age;
-        const bool writer_running = !*writer || (options.is_running && options.is_running(**writer));
-        if (writer_running && !too_old) continue;
-        std::error_code remove_error;
-        if (kind.folders) {
-            fs::remove_all(it->path(), remove_error);  // links inside are removed, never followed
-            if (!remove_error) ++removed;
-        } else if (fs::remove(it->path(), remove_error)) {
-            ++removed;
-        }
+        if (remove_if_stale(*it, kind, options, now)) ++removed;
     }
     return removed;
 }
 
 std::size_t remove_stale_atomic_temps(const fs::path& folder, const StaleTempOptions& options) {
-    const StaleTempKind kind{[](const std::string& name) -> std::optional<std::optional<std::uint64_t>> {
-        const auto parsed = parse_atomic_temp_name(name);
-        if (!parsed) return std::nullopt;
-        return std::optional<std::uint64_t>(parsed->pid);
-    }};
-    return remove_stale_entries(folder, kind, options);
+    return remove_stale_entries(folder, atomic_temp_kind(), options);
+}
+
+std::size_t remove_stale_atomic_temps_below(const fs::path& folder, std::size_t levels,
+                                            const StaleTempOptions& options) {
+    std::size_t removed = 0;
+    const auto now = fs::file_time_type::clock::now();
+    std::vector<std::pair<fs::path, std::size_t>> pending{{folder, 0}};
+    while (!pending.empty()) {
+        auto [current, level] = std::move(pending.back());
+        pending.pop_back();
+        std::error_code error;
+        fs::directory_iterator it(current, error);
+        if (error) continue;
+        for (const fs::directory_iterator end; it != end; it.increment(error)) {
+            if (error) break;
+            // The listing's own entry type where the file system gives one: no look-up per entry.
+            std::error_code type_error;
+            if (it->is_directory(type_error) && !it->is_symlink(type_error)) {
+                if (level < levels) pending.emplace_back(it->path(), level + 1);
+                continue;
+            }
+            if (remove_if_stale(*it, atomic_temp_kind(), options, now)) ++removed;
+        }
+    }
+    return removed;
 }
 
 std::string os_error_text(const std::error_code& error) {

@@ -33,6 +33,20 @@ std::expected<void, std::error_code> write_file_atomic(const std::filesystem::pa
                                                        std::span<const std::uint8_t> data,
                                                        const AtomicWriteOptions& options = {});
 
+// The same, but never over anything: the temporary is renamed to `path` only while nothing is there. True when the
+// file was written; false, with nothing written, when something (a file, a folder, a link) already stands there.
+std::expected<bool, std::error_code> write_new_file_atomic(const std::filesystem::path& path,
+                                                           std::span<const std::uint8_t> data,
+                                                           const AtomicWriteOptions& options = {});
+
+// The program's orderly end is near: waits until the writes above that are under way have renamed or removed their
+// temporaries (at most `wait`), and holds back every write that comes after, for good (its thread waits until the
+// process ends), so that no temporary is begun that the end would leave. True when none was left under way. Call it
+// last, just before the process ends, and write nothing after it on the calling thread.
+bool end_atomic_writes(std::chrono::milliseconds wait);
+// Lets writes begin again after end_atomic_writes, for a program that goes on after all (a test of its end).
+void resume_atomic_writes();
+
 // The temporary name for `path`: its extension (what follows the last "." of the file name, unless that "." is the
 // name's first character) replaced by "tmp." + `unique`; a name without extension gets ".tmp." + `unique`.
 // "usage-queue.json" -> "usage-queue.tmp.<unique>", "install-secret" -> "install-secret.tmp.<unique>".
@@ -65,6 +79,11 @@ struct StaleTempOptions {
 // read (key temporaries hold raw key bytes) and their names are not reported. Answers how many were removed; a
 // folder that cannot be listed and a file that cannot be removed are skipped.
 std::size_t remove_stale_atomic_temps(const std::filesystem::path& folder, const StaleTempOptions& options = {});
+
+// The same through `folder` and the folders below it, down to `levels` levels (0: `folder` alone): each folder is
+// listed once, links are never followed, and nothing past `levels` is entered.
+std::size_t remove_stale_atomic_temps_below(const std::filesystem::path& folder, std::size_t levels,
+                                            const StaleTempOptions& options = {});
 
 // What a stale-temporary sweep needs to know of one kind of temporary: whether an entry's name is one (and, for
 // one, the id of the process that writes it, or none when the name carries no id: such an entry counts as a

@@ -61,7 +61,10 @@ std::optional<double> parse_double(std::string_view text) {
 template <class Sink>
 class Reader {
 public:
-    Reader(std::string_view text, const ReadOptions& options, Sink& sink) : t_(text), opt_(options), sink_(sink) {}
+    // `cut_too_deep`: an array or object past the depth limit is checked to its end and given to the sink as null,
+    // instead of failing the read.
+    Reader(std::string_view text, const ReadOptions& options, Sink& sink, bool cut_too_deep = false)
+        : t_(text), opt_(options), sink_(sink), cut_too_deep_(cut_too_deep) {}
 
     std::optional<ReadError> run() {
         skip_ws();
@@ -78,6 +81,7 @@ private:
     std::string_view t_;
     const ReadOptions& opt_;
     Sink& sink_;
+    const bool cut_too_deep_;
     std::size_t p_ = 0;
     std::size_t depth_ = 0;
     std::optional<ReadError> error_;
@@ -104,8 +108,10 @@ private:
         if (p_ >= t_.size()) return fail_eof("a value");
         const char c = t_[p_];
         switch (c) {
-            case '{': return object();
-            case '[': return array();
+            case '{':
+            case '[':
+                if (cut_too_deep_ && depth_ >= opt_.max_depth) return skip_too_deep();
+                return c == '{' ? object() : array();
             case '"': {
                 const std::size_t begin = p_;
                 std::string s;
@@ -123,18 +129,29 @@ private:
 
     bool literal(std::string_view word) {
         const std::size_t begin = p_;
+        if (!scan_literal(word)) return false;
+        if (word == "null") return sink_result(sink_.null(begin, p_), p_);
+        return sink_result(sink_.boolean(word == "true", begin, p_), p_);
+    }
+
+    bool scan_literal(std::string_view word) {
         for (char expected : word) {
             if (p_ >= t_.size()) return fail_eof("a value");
             if (t_[p_] != expected) return fail_at_byte("expected ident");
             ++p_;
         }
-        if (word == "null") return sink_result(sink_.null(begin, p_), p_);
-        return sink_result(sink_.boolean(word == "true", begin, p_), p_);
+        return true;
     }
 
     bool number() {
         const std::size_t begin = p_;
         bool integer_form = true;
+        if (!scan_number(integer_form)) return false;
+        return sink_result(sink_.number(t_.substr(begin, p_ - begin), integer_form, begin, p_), p_);
+    }
+
+    // Reads a number at p_; `integer_form` false when it has a fraction or an exponent.
+    bool scan_number(bool& integer_form) {
         if (t_[p_] == '-') ++p_;
         if (p_ >= t_.size()) return fail_eof("a value");
         if (t_[p_] == '0') {
@@ -160,7 +177,7 @@ private:
             if (!is_digit(t_[p_])) return fail_at_byte("invalid number");
             while (p_ < t_.size() && is_digit(t_[p_])) ++p_;
         }
-        return sink_result(sink_.number(t_.substr(begin, p_ - begin), integer_form, begin, p_), p_);
+        return true;
     }
 
     // Reads a string literal at p_ (the opening quotation mark) into `out`.
@@ -240,6 +257,85 @@ private:
             ++p_;
         }
         return true;
+    }
+
+    // The array or object at p_ opens past the depth limit: it is read to its end as the rest is, without
+    // recursion (an explicit stack of the brackets to close), and stands as null. Only repeated member names go
+    // unnoticed inside it.
+    bool skip_too_deep() {
+        const std::size_t begin = p_;
+        std::vector<char> closers;
+        std::string scratch;
+        const auto open = [&]() -> bool {
+            closers.push_back(t_[p_] == '{' ? '}' : ']');
+            ++p_;
+            skip_ws();
+            if (p_ >= t_.size()) return fail_eof(closers.back() == '}' ? "an object" : "a list");
+            return true;
+        };
+        // A member's name and its colon, at p_; p_ is then at the value.
+        const auto member_name = [&]() -> bool {
+            if (t_[p_] != '"') return fail_at_byte("key must be a string");
+            scratch.clear();
+            if (!string(scratch)) return false;
+            skip_ws();
+            if (p_ >= t_.size()) return fail_eof("an object");
+            if (t_[p_] != ':') return fail_at_byte("expected `:`");
+            ++p_;
+            skip_ws();
+            return true;
+        };
+        // p_ is at the start of a value, or just after one when `value_done`; the first is the bracket at `begin`.
+        bool value_done = false;
+        do {
+            if (!value_done) {
+                if (p_ >= t_.size()) return fail_eof("a value");
+                const char c = t_[p_];
+                if (c == '{' || c == '[') {
+                    if (!open()) return false;
+                    if (t_[p_] == closers.back()) {
+                        ++p_;
+                        closers.pop_back();
+                        value_done = true;
+                    } else if (closers.back() == '}' && !member_name()) {
+                        return false;
+                    }
+                    continue;
+                }
+                if (c == '"') {
+                    scratch.clear();
+                    if (!string(scratch)) return false;
+                } else if (c == 't' || c == 'f' || c == 'n') {
+                    if (!scan_literal(c == 't' ? "true" : c == 'f' ? "false" : "null")) return false;
+                } else if (c == '-' || is_digit(c)) {
+                    const std::size_t number_begin = p_;
+                    bool integer_form = true;
+                    if (!scan_number(integer_form)) return false;
+                    if (!parse_double(t_.substr(number_begin, p_ - number_begin)))
+                        return fail_at("number out of range", p_);
+                } else {
+                    return fail_at_byte("expected value");
+                }
+                value_done = true;
+            }
+            // After a value: the container closes, or a comma brings the next element or member.
+            const bool in_object = closers.back() == '}';
+            skip_ws();
+            if (p_ >= t_.size()) return fail_eof(in_object ? "an object" : "a list");
+            if (t_[p_] == closers.back()) {
+                ++p_;
+                closers.pop_back();
+                continue;
+            }
+            if (t_[p_] != ',') return fail_at_byte(in_object ? "expected `,` or `}`" : "expected `,` or `]`");
+            ++p_;
+            skip_ws();
+            if (p_ >= t_.size()) return fail_eof(in_object ? "an object" : "a value");
+            if (t_[p_] == closers.back()) return fail_at_byte("trailing comma");
+            if (in_object && !member_name()) return false;
+            value_done = false;
+        } while (!closers.empty());
+        return sink_result(sink_.null(begin, p_), p_);
     }
 
     bool enter() {
@@ -491,6 +587,13 @@ std::expected<Json, ReadError> parse(std::string_view text, const ReadOptions& o
 
 std::expected<OrderedJson, ReadError> parse_ordered(std::string_view text, const ReadOptions& options) {
     return parse_value<OrderedJson>(text, options);
+}
+
+std::optional<Json> parse_cut_at_depth(std::string_view text, const ReadOptions& options) {
+    ValueSink<Json> sink(options.duplicate_keys);
+    Reader<ValueSink<Json>> reader(text, options, sink, true);
+    if (reader.run()) return std::nullopt;
+    return std::move(sink.result);
 }
 
 std::expected<Node, ReadError> parse_tree(std::string_view text, const ReadOptions& options) {

@@ -89,6 +89,13 @@ struct ReadError {
 std::expected<Json, ReadError> parse(std::string_view text, const ReadOptions& options = {});
 std::expected<OrderedJson, ReadError> parse_ordered(std::string_view text, const ReadOptions& options = {});
 
+// A message refused for its depth alone still says who sent it: the text read as `parse` reads it, but each array
+// or object that opens past `max_depth` stands as null, so that the refusal can be sent under the message's own id.
+// What lies past the limit is still read to its end, as strictly as the rest (only repeated member names go
+// unnoticed there), but without recursion, so any depth is safe. Nothing when the text has any other fault. Take
+// only a scalar id from it: a structured one may hold a cut.
+std::optional<Json> parse_cut_at_depth(std::string_view text, const ReadOptions& options = {});
+
 // A read value with its place in the text.
 struct Node;
 

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <system_error>
 
 #include <fmt/format.h>
 
 #include "common/unicode.h"
+#include "common/unicode_fold_icu.h"
+#include "common/utf8.h"
 
 namespace helvo {
 
@@ -20,6 +23,23 @@ std::string shown_prefix(std::string_view text, std::size_t limit) {
     std::size_t end = limit;
     while (end > 0 && is_continuation_byte(static_cast<unsigned char>(text[end]))) --end;
     return std::string(text.substr(0, end)) + "…";
+}
+
+// As shown_prefix, with each invisible character written as <U+200B>, so that an id refused for looking like
+// another shows where it differs.
+std::string shown_visibly(std::string_view text) {
+    const std::string cut = shown_prefix(text, path_id_shown_bytes);
+    std::string out;
+    for (std::size_t pos = 0; pos < cut.size();) {
+        const utf8::Step step = utf8::next(cut, pos);
+        if (unicode::is_default_ignorable(step.code_point)) {
+            out += fmt::format("<U+{:04X}>", static_cast<std::uint32_t>(step.code_point));
+        } else {
+            out.append(cut, pos, step.length);
+        }
+        pos += step.length;
+    }
+    return out;
 }
 
 }  // namespace
@@ -77,9 +97,19 @@ bool is_user_id(std::string_view id) {
     return true;
 }
 
-std::expected<void, std::string> check_user_id(std::string_view id) {
-    if (is_user_id(id)) return {};
-    return std::unexpected("Geçersiz kimlik: " + shown_prefix(id, path_id_shown_bytes));
+std::expected<void, std::string> check_user_id(std::string_view id, std::span<const std::string> stored) {
+    if (!is_user_id(id)) return std::unexpected("Geçersiz kimlik: " + shown_prefix(id, path_id_shown_bytes));
+    if (std::ranges::find(stored, id) != stored.end()) return {};
+    const std::string folded = unicode::look_alike_fold(id);
+    for (const std::string& other : stored) {
+        if (unicode::look_alike_fold(other) == folded) {
+            return std::unexpected(
+                "Bu kimlik, bu bilgisayardaki başka bir kullanıcının kimliğine çok benziyor; veriler karışmasın diye "
+                "kabul edilmedi: " +
+                shown_visibly(id));
+        }
+    }
+    return {};
 }
 
 std::string shown_id(std::string_view id) {

@@ -7,10 +7,13 @@
 // Standard output, one line per answer and per event:
 //   {"id":N,"ok":VALUE}   {"id":N,"err":VALUE}   {"event":NAME,"payload":VALUE}
 // A name that is no command is answered as the window host answers it: err "Command NAME not found". A line that
-// is not one JSON value (or nests deeper than 128 levels) is answered {"id":null,"err":"bad request line: ..."}.
-// At the end of input the bridge waits until every call has been answered, then ends. SIGTERM, SIGINT and SIGHUP
-// end it at once but in order, as helvo ends when its window closes: the engine stopped, the crash marker removed,
-// status 0.
+// is not one JSON value is answered {"id":null,"err":"bad request line: ..."}; one that is, but nests deeper than 128
+// levels, is answered so under its own id (when that is no array or object).
+// At the end of input nobody is left to answer the engine: the bridge cancels the runs still open (a question later
+// asked is answered as cancelled too) and calls off HBYS logins that wait for the user, waits until every call has
+// been answered, ends the engine and ends; an engine that leaves a call open 10 s after that is ended first.
+// SIGTERM, SIGINT and SIGHUP end it at once but in order, as helvo ends when its window closes: the engine stopped,
+// the crash marker removed, status 0.
 //
 // HELVO_BRIDGE_PUBLISHER_KEYS, the path of a JSON array of {keyId, publicKey, validFrom, validUntil}, replaces the
 // trusted package-signing keys, so that tests can sign packages with keys of their own. HELVO_UPDATE_ENDPOINT and
@@ -93,6 +96,11 @@ public:
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [&] { return open_ == 0; });
     }
+    // False when calls are still open after `limit`.
+    bool wait_all_closed_for(std::chrono::milliseconds limit) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, limit, [&] { return open_ == 0; });
+    }
 
 private:
     std::mutex mutex_;
@@ -117,6 +125,9 @@ std::string env_or(const char* name, std::string_view fallback) {
     const char* value = std::getenv(name);
     return value && *value ? std::string(value) : std::string(fallback);
 }
+
+// How long the calls still open at the end of input may take once the runs were told to stop.
+constexpr std::chrono::milliseconds end_of_input_wait{10'000};
 
 // The ending signals reach a thread through a pipe: the handler only writes the signal's number.
 int signal_pipe[2] = {-1, -1};
@@ -153,6 +164,18 @@ std::string id_text(const nlohmann::json& id) {
     return id.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+// The id to refuse a line under: null, unless the line is a call refused only for nesting too deep and its id is
+// a plain value (a structured one may itself hold what was cut).
+nlohmann::json id_of_too_deep(std::string_view line, const helvo::json::ReadError& error,
+                              const helvo::json::ReadOptions& options) {
+    if (error.message != helvo::json::recursion_limit_message) return nullptr;
+    auto cut = helvo::json::parse_cut_at_depth(line, options);
+    if (!cut || !cut->is_object()) return nullptr;
+    auto id = cut->find("id");
+    if (id == cut->end() || id->is_structured()) return nullptr;
+    return std::move(*id);
+}
+
 }  // namespace
 
 int main() {
@@ -179,7 +202,7 @@ int main() {
                                                    env_or("HELVO_UPDATE_PUBKEY", helvo::update_public_key));
     app->state->updater->restart = [] {
         std::fflush(stdout);
-        helvo::remove_crash_marker();
+        helvo::remove_crash_marker_after_writes();
         helvo::commands::page_log_waits().end_all();
         std::quick_exit(0);
     };
@@ -189,7 +212,7 @@ int main() {
     end_on_signals([state](int) {
         helvo::commands::page_log_waits().end_all();
         state->sidecar->shutdown();
-        helvo::remove_crash_marker();
+        helvo::remove_crash_marker_after_writes();
         std::fflush(stdout);
         std::quick_exit(0);
     });
@@ -205,15 +228,17 @@ int main() {
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
         // The strict reader, with the depth limit of every message: a line nested deeper is refused here, before
         // any copy or walk of it could exhaust the stack.
-        auto parsed = helvo::json::parse(line, {.max_depth = helvo::json::message_max_depth});
-        // a long line's buffer is not kept for the lines after it (one large call would hold its size for good)
-        if (line.capacity() > (std::size_t{1} << 20)) std::string().swap(line);
+        const helvo::json::ReadOptions options{.max_depth = helvo::json::message_max_depth};
+        auto parsed = helvo::json::parse(line, options);
         if (!parsed) {
-            out.write_line("{\"id\":null,\"err\":" +
+            out.write_line("{\"id\":" + id_text(id_of_too_deep(line, parsed.error(), options)) + ",\"err\":" +
                            helvo::json_string_text("bad request line: " + parsed.error().describe()) + "}");
+            if (line.capacity() > (std::size_t{1} << 20)) std::string().swap(line);
             continue;
         }
         nlohmann::json request = std::move(*parsed);
+        // a long line's buffer is not kept for the lines after it (one large call would hold its size for good)
+        if (line.capacity() > (std::size_t{1} << 20)) std::string().swap(line);
         nlohmann::json id = request.is_object() && request.contains("id") ? request["id"] : nlohmann::json();
         if (!request.is_object() || !request.contains("cmd") || !request["cmd"].is_string()) {
             out.write_line("{\"id\":" + id_text(id) + ",\"err\":\"bad request line: cmd must be a string\"}");
@@ -233,11 +258,31 @@ int main() {
         helvo::commands::dispatch_call(state, std::move(call));
     }
 
-    open_calls.wait_all_closed();
+    // Nobody is left to answer what waits for the user: open runs are cancelled (their questions answered as
+    // cancelled, later ones too, and runs waiting their turn never start) and HBYS logins waiting for the user's
+    // confirmation are called off. Every call is then answered before the end: the engine's, the runs' (as
+    // cancelled), the rest as they finish. An engine that does not stop its runs is ended after a while, which fails
+    // what still waits on it.
+    if (const auto& sidecar = state->sidecar) {
+        namespace engine = helvo::services::engine;
+        engine::send_stop_order(*sidecar, sidecar->runs.stop_for_good());
+        for (const std::string& account : sidecar->take_page_sessions()) {
+            engine::engine_request_async(*sidecar, "session.attach.cancel", nlohmann::json{{"accountId", account}},
+                                         std::nullopt, [](engine::EngineReply) {});
+        }
+    }
+    if (!open_calls.wait_all_closed_for(end_of_input_wait)) {
+        std::fprintf(
+            stderr, "helvo-bridge: girdi bitti; motor %lld sn içinde bitirmedi, durduruluyor\n",
+            static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(end_of_input_wait).count()));
+        std::fflush(stderr);
+        state->sidecar->shutdown();
+        open_calls.wait_all_closed();
+    }
     helvo::commands::page_log_waits().end_all();
     state->sidecar->shutdown();
     // The end of input is the bridge's normal exit.
-    helvo::remove_crash_marker();
+    helvo::remove_crash_marker_after_writes();
     std::fflush(stdout);
     // Pool threads may still be parked; they hold nothing that needs an orderly end.
     std::quick_exit(0);

@@ -30,6 +30,7 @@
 #include "services/keys/keyring.h"
 #include "services/diagnostics/log.h"
 #include "services/user_data/output_roots.h"
+#include "services/packages/package_dirs.h"
 #include "services/packages/packages.h"
 #include "services/engine/bridge.h"
 #include "services/user_data/storage.h"
@@ -157,64 +158,41 @@ std::optional<StartupStop> check_default_key() {
     return std::nullopt;
 }
 
-namespace {
-
-// The folders directly in `folder` (links left out); none when it cannot be listed.
-std::vector<fs::path> real_subfolders(const fs::path& folder) {
-    std::vector<fs::path> found;
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    if (ec) return found;
-    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
-        if (ec) break;
-        // The listing's own entry type where the file system gives one: no look-up per patient.
-        std::error_code type_error;
-        if (!it->is_symlink(type_error) && it->is_directory(type_error)) found.push_back(it->path());
-    }
-    return found;
-}
-
-}  // namespace
-
-std::vector<fs::path> atomic_write_folders() {
-    std::vector<fs::path> folders;
-    const auto add = [&folders](fs::path folder) {
-        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(std::move(folder));
+std::vector<AtomicWritePlace> atomic_write_places() {
+    std::vector<AtomicWritePlace> places = {
+        // the configuration, the installation secret, the run-report queue
+        {platform::helvo_roaming_dir(), 0, 0},
+        // the key files and their check files, the cloud profiles and the last user
+        {keys::credentials_dir(), 0, 0},
+        // the log and the crash marker (none written whole, but the program's own folder all the same)
+        {log::log_dir(), 0, 0},
+        // nobody's files (the plan of the earlier device-wide HBYS records); after a crash the whole tree: every
+        // user's folder, the notes in the patient folders of both, and what a migration of earlier data copied, at
+        // any depth
+        {user_data::data_root(), 0, every_level},
+        // each user's own files: alarm rules, HBYS accounts and their password index, cloud tokens, the migration
+        // marker (after a crash, the data root's walk takes them)
+        {user_data::data_root() / "users", 1, std::nullopt},
     };
-    add(platform::helvo_roaming_dir());
-    add(keys::credentials_dir());
-    add(log::log_dir());
-    add(user_data::usage_queue_path().parent_path());
-    const fs::path root = user_data::data_root();
-    add(root);
-    std::error_code ec;
-    fs::directory_iterator users(root / "users", ec);
-    if (!ec) {
-        for (const fs::directory_iterator end; users != end; users.increment(ec)) {
-            if (ec) break;
-            std::error_code status_error;
-            if (fs::is_directory(users->symlink_status(status_error))) add(users->path());
-        }
-    }
-    return folders;
+    // each automation's state folder: the record of whose each resume point is, and the resume points set aside
+    // for each user (a few small folders)
+    if (auto root = services::packages::state_root()) places.push_back({*root, every_level, every_level});
+    // each run folder: the note of a run stopped because its user left (what lies below a run folder is the
+    // engine's output)
+    for (const user_data::RunOutputRoot& root : user_data::output_roots())
+        places.push_back({root.path, std::nullopt, 2});
+    return places;
 }
 
 std::size_t remove_stale_temporaries(const StaleTempOptions& options) {
     std::size_t removed = 0;
-    const std::vector<fs::path> folders = atomic_write_folders();
-    for (const fs::path& folder : folders) removed += remove_stale_atomic_temps(folder, options);
-    // A note is saved beside itself, in its patient's folder: the patient folders of the data root and of every
-    // user's folder (the last folders of the list, from the data root on). There are as many as patients, so they
-    // are looked through only after a run that did not end normally: only such a run leaves a temporary, and it
-    // always leaves the crash marker too.
+    // The places are looked through further only after a run that did not end in order: only such a run leaves a
+    // temporary (an orderly end lets the writes under way finish first), and it always leaves the crash marker too.
     std::error_code marker_error;
-    if (fs::exists(fs::symlink_status(running_marker_path(), marker_error))) {
-        const fs::path root = user_data::data_root();
-        for (auto data = std::find(folders.begin(), folders.end(), root); data != folders.end(); ++data) {
-            for (const fs::path& patient : real_subfolders(*data / "patients")) {
-                removed += remove_stale_atomic_temps(patient, options);
-            }
-        }
+    const bool after_crash = fs::exists(fs::symlink_status(running_marker_path(), marker_error));
+    for (const AtomicWritePlace& place : atomic_write_places()) {
+        const std::optional<std::size_t> levels = after_crash ? place.after_crash : place.every_start;
+        if (levels) removed += remove_stale_atomic_temps_below(place.root, *levels, options);
     }
     // Folders of package installs: the unpacked package files, and the staged and replaced packages in both stores.
     std::vector<fs::path> install_folders = {platform::temp_dir()};
@@ -224,6 +202,10 @@ std::size_t remove_stale_temporaries(const StaleTempOptions& options) {
         removed += services::packages::remove_stale_package_temps(folder, options);
     removed += services::updater::remove_stale_downloads(commands::update_staging_dir(), options);
     return removed;
+}
+
+void remove_crash_marker_after_writes() {
+    if (end_atomic_writes(std::chrono::seconds(2))) remove_crash_marker();
 }
 
 std::expected<StartedApp, StartupStop> start_services(const StartupSeams& seams) {
@@ -390,7 +372,7 @@ int run_app(const std::function<std::expected<int, StartupStop>(StartedApp&)>& o
     auto status = open_window(*app);
     // A window application that could not be built is a refused start: the marker stays for the next start.
     if (!status) return stop(status.error());
-    remove_crash_marker();
+    remove_crash_marker_after_writes();
     return *status;
 }
 

@@ -90,16 +90,28 @@ void move_email_password(services::ConfigStore& config, services::keys::Credenti
 // Writes or checks the device key's key-check file. A mismatch answers the stop; other failures are logged.
 std::optional<StartupStop> check_default_key();
 
-// The folders whose files helvo rewrites all-or-nothing (write_file_atomic): the roaming helvo folder
-// (configuration, installation secret, run-report queue), its credentials and logs folders, the data root and
-// every user's folder in it. Each once, in that order; folders that do not exist are listed all the same.
-std::vector<std::filesystem::path> atomic_write_folders();
+// Where helvo keeps its files, among them every file it writes all-or-nothing (write_file_atomic,
+// write_new_file_atomic): each such folder lies down to some levels below one of these roots. Each root is looked
+// through for temporaries of writers that are gone down to `every_start` levels at every start, and down to
+// `after_crash` levels after a run that left the crash marker (none: not then). A writer of a new kind of folder adds
+// its row here.
+inline constexpr std::size_t every_level = 64;
+struct AtomicWritePlace {
+    std::filesystem::path root;
+    std::optional<std::size_t> every_start;
+    std::optional<std::size_t> after_crash;
+};
+std::vector<AtomicWritePlace> atomic_write_places();
 
-// Removes the temporaries that writers killed between creating and renaming one left in atomic_write_folders()
-// and, after a run that left the crash marker, in the patient folders of its data folders (see
+// Removes the temporaries that writers ended between creating and renaming one left in atomic_write_places() (see
 // remove_stale_atomic_temps), and the folders of killed package installs in the temporary folder and the two
 // package stores (see remove_stale_package_temps); answers how many. Runs before start-up writes anything.
 std::size_t remove_stale_temporaries(const StaleTempOptions& options = {});
+
+// The end of a run that ends in order, as the last thing before the process ends: the atomic writes under way finish
+// (at most two seconds; none begins after, see end_atomic_writes), then the crash marker goes. A write still under
+// way by then keeps the marker, so that the next start looks through every place.
+void remove_crash_marker_after_writes();
 
 // Hooks for tests and tools; the defaults are what helvo uses.
 struct StartupSeams {

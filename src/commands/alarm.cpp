@@ -34,6 +34,7 @@ CommandOutcome cmd_alarm_set_rules(CommandContext& ctx) {
     auto rules = alarm::read_alarm_rules_value(ctx.args.value("rules"));
     if (!rules) return fail_message(rules.error());
     if (auto fits = alarm::check_alarm_rule_limits(*rules); !fits) return fail_message(fits.error());
+    if (auto distinct = alarm::check_alarm_rule_ids(*rules); !distinct) return fail_message(distinct.error());
     // The page names the user it loaded the rules for, and the dispatcher refuses a set for anybody but the served
     // user: one edited on one clinician's screen is never written into the next one's file after a change of user.
     // The file is the served user's own, whoever is current by the time the save comes.

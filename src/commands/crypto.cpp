@@ -5,6 +5,7 @@
 #include "common/base64.h"
 #include "common/path_id.h"
 #include "services/keys/master_key.h"
+#include "services/user_data/data_dir.h"
 
 namespace helvo::commands {
 
@@ -18,7 +19,8 @@ using keys::UserId;
 
 std::expected<UserId, std::string> checked_user(const std::optional<std::string>& user_id) {
     if (!user_id) return UserId{};
-    if (auto ok = check_user_id(*user_id); !ok) return std::unexpected(ok.error());
+    if (auto ok = check_user_id(*user_id, services::user_data::stored_user_ids()); !ok)
+        return std::unexpected(ok.error());
     return UserId{*user_id};
 }
 

@@ -6,6 +6,7 @@
 #include "commands/result.h"
 #include "common/path_id.h"
 #include "services/cloud_store.h"
+#include "services/user_data/data_dir.h"
 
 namespace helvo::commands {
 
@@ -42,7 +43,7 @@ Refusal refuse_nobody(const UserRule& rule) {
 // An id that cannot be anybody's folder name is nobody's to act for: refused with the check's own text.
 std::optional<Refusal> refuse_unusable(const UserRule& rule, const Named& named) {
     if (!named) return std::nullopt;
-    auto usable = check_user_id(*named);
+    auto usable = check_user_id(*named, services::user_data::stored_user_ids());
     if (usable) return std::nullopt;
     switch (rule.form) {
         case RefusalForm::token_store:

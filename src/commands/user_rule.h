@@ -9,9 +9,10 @@
 // HBYS logins, runs, resume points, consultations and alarms). An argument that names a user must name that user.
 // Before the program serves anybody, the sign-in flow restores and keeps the session of the user remembered for the
 // next start: the commands it needs then may name that user while nobody is served, and no other.
-// A named id that cannot be a user's (check_user_id) is refused with the check's own text.
+// A named id that cannot be a user's, or that only looks like a stored user's (check_user_id against
+// user_data::stored_user_ids), is refused with the check's own text.
 //
-// Threading: pure but for reading the remembered user's file; any thread.
+// Threading: pure but for reading the remembered user's file and listing the stored users; any thread.
 
 #include <optional>
 #include <string>

@@ -247,7 +247,8 @@ void mark_tokens_migrated(std::string_view user_id) {
 
 std::expected<void, TokenStoreError> cloud_save_tokens(std::string_view user_id, const StoredAuthTokens& tokens) {
     // The id becomes a folder name: "../x" would write outside the data root.
-    if (auto ok = check_user_id(user_id); !ok) return std::unexpected(TokenStoreError::refused_id(ok.error()));
+    if (auto ok = check_user_id(user_id, user_data::stored_user_ids()); !ok)
+        return std::unexpected(TokenStoreError::refused_id(ok.error()));
     if (auto saved = save_tokens(user_id, tokens); !saved) return saved;
     mark_tokens_migrated(user_id);
     return {};
@@ -255,7 +256,8 @@ std::expected<void, TokenStoreError> cloud_save_tokens(std::string_view user_id,
 
 std::expected<std::optional<StoredAuthTokens>, TokenStoreError> cloud_load_tokens(keys::CredentialStore& store,
                                                                                   std::string_view user_id) {
-    if (auto ok = check_user_id(user_id); !ok) return std::unexpected(TokenStoreError::refused_id(ok.error()));
+    if (auto ok = check_user_id(user_id, user_data::stored_user_ids()); !ok)
+        return std::unexpected(TokenStoreError::refused_id(ok.error()));
     const fs::path file = token_file_path(user_id);
     const fs::path marker = keychain_marker_path(file);
 
@@ -296,7 +298,7 @@ std::expected<std::optional<StoredAuthTokens>, TokenStoreError> cloud_load_token
 }
 
 std::expected<void, std::string> cloud_clear_tokens(std::string_view user_id) {
-    if (auto ok = check_user_id(user_id); !ok) return ok;
+    if (auto ok = check_user_id(user_id, user_data::stored_user_ids()); !ok) return ok;
     const fs::path file = token_file_path(user_id);
     if (user_data::exists_at(file)) {
         std::error_code error;
@@ -320,14 +322,14 @@ void cloud_clear_last_user() { clear_token_file(last_user_path()); }
 std::optional<std::string> remembered_user() { return read_trimmed_file(last_user_path()); }
 
 std::expected<void, std::string> cloud_save_profile(std::string_view user_id, const CachedProfile& profile) {
-    if (auto ok = check_user_id(user_id); !ok) return ok;
+    if (auto ok = check_user_id(user_id, user_data::stored_user_ids()); !ok) return ok;
     if (profile.id != user_id) return std::unexpected(std::string(profile_not_theirs_text));
     write_file_with_marker(cloud_profile_path(user_id), cached_profile_text(profile));
     return {};
 }
 
 std::optional<CachedProfile> cloud_load_profile(keys::CredentialStore& store, std::string_view user_id) {
-    if (!is_user_id(user_id)) return std::nullopt;
+    if (!check_user_id(user_id, user_data::stored_user_ids())) return std::nullopt;
     const fs::path path = cloud_profile_path(user_id);
     auto text = read_trimmed_file(path);
     if (!text) text = migrate_keyring_entry(store, path, "profile:" + std::string(user_id));
@@ -339,7 +341,7 @@ std::optional<CachedProfile> cloud_load_profile(keys::CredentialStore& store, st
 }
 
 void cloud_clear_profile(std::string_view user_id) {
-    if (!is_user_id(user_id)) return;
+    if (!check_user_id(user_id, user_data::stored_user_ids())) return;
     clear_token_file(cloud_profile_path(user_id));
 }
 

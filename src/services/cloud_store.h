@@ -10,8 +10,9 @@
 // absent is filled once from there; a marker beside it (name + ".keychain-migrated") records that the store has
 // been asked, and from then on it never is again for that file. Only moved tokens are deleted from the store.
 //
-// User ids of the token commands become a folder name: they pass the user id check (check_user_id) before any file
-// or store access. Tokens never reach a log.
+// User ids of the token and profile commands become folder and file names: they pass the user id check
+// (check_user_id, against user_data::stored_user_ids, so that a look-alike of a stored user never reaches that
+// user's files) before any file or store access. Tokens never reach a log.
 //
 // Threading: nothing here keeps state in memory or takes a lock; every function may run on any thread. Two writers
 // of one file each write their own temporary file and the last rename wins. Store calls block up to the keyring
@@ -77,7 +78,8 @@ std::optional<std::string> check_stored_auth_tokens(const nlohmann::json& value)
 std::optional<std::string> check_cached_profile(const nlohmann::json& value);
 
 // The token commands' error; the page tells the cases apart by kind(). RefusedId: the user id cannot be a folder
-// name (check_user_id), so nothing can be kept under it; its text is the check's own, shown to the user as it is.
+// name or only looks like a stored user's (check_user_id), so nothing can be kept under it; its text is the check's
+// own, shown to the user as it is.
 struct TokenStoreError {
     enum class Kind { KeyStore, Corrupt, Io, RefusedId };
     Kind kind;

@@ -353,7 +353,13 @@ TEST_F(CloudStore, AnotherUsersSessionAndKeyAreNeverAnswered) {
         EXPECT_FALSE(refused.ok) << c.cmd << " " << c.args;
         EXPECT_EQ(refused.message(), c.refusal) << c.cmd << " " << c.args;
     }
-    EXPECT_EQ(as("u-b", "cloud_load_tokens", {{"userId", "U-A"}}).message(), tokens_refused) << "ids are exact";
+    // Her id in capitals is no id of another: it is refused as too like hers.
+    EXPECT_EQ(as("u-b", "cloud_load_tokens", {{"userId", "U-A"}}).json,
+              json({{"kind", "refusedId"},
+                    {"message",
+                     "Bu kimlik, bu bilgisayardaki başka bir kullanıcının kimliğine çok benziyor; veriler karışmasın "
+                     "diye kabul edilmedi: U-A"}})
+                  .dump());
     // Hers, untouched, for her.
     EXPECT_EQ(as("u-a", "crypto_get_master_key", {{"userId", "u-a"}}).json, a.json);
     EXPECT_EQ(json::parse(as("u-a", "cloud_load_tokens", {{"userId", "u-a"}}).json), kTokens);

@@ -130,6 +130,9 @@ TEST(StdinReader, PreparesLinesAndSpotsDriveStop) {
         {R"(["1","drive.stop"])", false},
         {R"({"type":"drive.stop"} x)", false},
         {"drive.stop", false},
+        // a stop refused for the depth of its payload still stops
+        {R"({"id":"1","type":"drive.stop","payload":)" + std::string(500, '[') + std::string(500, ']') + "}", true},
+        {R"({"type":"drive.stop","payload":)" + std::string(500, '[') + "}", false},
     };
     for (const auto& [line, stop] : stops) EXPECT_EQ(is_drive_stop_line(line), stop) << line;
 }

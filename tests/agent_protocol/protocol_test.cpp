@@ -69,6 +69,48 @@ TEST(RequestLine, RefusalsCarryTheIdOnlyWhenItIsText) {
     EXPECT_EQ(deep.error().error.message, bad_envelope_message);
 }
 
+std::string nested(std::size_t levels, std::string_view inside = "") {
+    return std::string(levels, '[') + std::string(inside) + std::string(levels, ']');
+}
+
+// A line refused for nesting past 128 levels is answered under the id it gives, wherever the id stands and however
+// deep the rest goes: the id is read before the depth is held against the line. A line that is not JSON besides,
+// or whose id is itself too deep, gives none.
+TEST(RequestLine, ATooDeepRequestIsRefusedUnderItsOwnId) {
+    struct Case {
+        std::string line;
+        std::optional<std::string> id;
+    };
+    const std::string deep = nested(200'000);
+    const std::vector<Case> cases = {
+        {R"({"id":"r1","type":"snapshot","payload":)" + deep + "}", "r1"},
+        {R"({"payload":{"a":)" + deep + R"(},"type":"snapshot","id":"r2"})", "r2"},  // the id after the depth
+        {R"(["r3","snapshot",)" + deep + "]", "r3"},                                 // a request by position
+        {R"({"id":"r4","payload":)" + deep + "}", "r4"},                             // no type: still its id
+        {R"({"id":"r5","id":"r6","type":"x","payload":)" + deep + "}", "r6"},        // the last id counts
+        {R"({"id":"r7","type":"x","payload":)" + nested(129) + "}", "r7"},           // just past the limit
+        {R"({"id":"r8","type":"x","payload":)" + nested(129, R"({"k":[true,false,null,-0.5e3,"ç"]})") + "}", "r8"},
+        {R"({"id":7,"type":"x","payload":)" + deep + "}", std::nullopt},
+        {R"({"id":)" + deep + R"(,"type":"x"})", std::nullopt},
+        {deep, std::nullopt},
+        // not JSON past the limit: a trailing comma, a bad number, an unclosed array, text after the value
+        {R"({"id":"r9","type":"x","payload":)" + nested(300, "1,") + "}", std::nullopt},
+        {R"({"id":"r9","type":"x","payload":)" + nested(300, "01") + "}", std::nullopt},
+        {R"({"id":"r9","type":"x","payload":)" + nested(300, "1e999") + "}", std::nullopt},
+        {R"({"id":"r9","type":"x","payload":)" + std::string(300, '[') + "}", std::nullopt},
+        {R"({"id":"r9","type":"x","payload":)" + deep.substr(1) + "}", std::nullopt},  // a bracket too many
+        {R"({"id":"r9","type":"x","payload":)" + deep + "} x", std::nullopt},
+        {R"({"id":"r9","type":"x","payload":)" + nested(300, R"({"a" 1})") + "}", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto r = parse_request_line(c.line);
+        ASSERT_FALSE(r.has_value()) << c.line.substr(0, 60);
+        EXPECT_EQ(r.error().error.code, ErrorCode::BadRequest) << c.line.substr(0, 60);
+        EXPECT_EQ(r.error().error.message, not_json_line_message) << c.line.substr(0, 60);
+        EXPECT_EQ(r.error().id, c.id) << c.line.substr(0, 60);
+    }
+}
+
 TEST(ErrorCodes, WireTextsAndDebugForm) {
     EXPECT_EQ(error_code_str(ErrorCode::BadRequest), "BAD_REQUEST");
     EXPECT_EQ(error_code_str(ErrorCode::Backend), "BACKEND_ERROR");

@@ -7,9 +7,12 @@
 #include <chrono>
 #include <csignal>
 #include <optional>
+#include <string>
+#include <vector>
 #include <cstdlib>
 #include <fstream>
 #include <set>
+#include <span>
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -205,6 +208,101 @@ TEST_F(AtomicFileTest, StaleTemporariesAreRemovedAndWorkInProgressIsKept) {
                                                     "klasor.tmp.1-200-2", "bag.tmp.1-200-3", "users"}));
     EXPECT_TRUE(fs::exists(dir / "users" / "config.tmp.1-200-4"));
     EXPECT_EQ(remove_stale_atomic_temps(dir / "yok", options), 0u) << "a missing folder is nothing to do";
+}
+
+// The sweep through a folder's tree: each level down to the one asked for, never through a link, never further.
+TEST_F(AtomicFileTest, StaleTemporariesBelowAFolderAreRemovedDownToTheLevelsAsked) {
+    const StaleTempOptions options{.is_running = [](std::uint64_t pid) { return pid == 100; }};
+    const fs::path outside = dir / "disari";
+    for (std::size_t levels : {std::size_t{0}, std::size_t{1}, std::size_t{3}}) {
+        const fs::path root = dir / ("kok" + std::to_string(levels));
+        const std::vector<fs::path> by_level = {root, root / "a", root / "a" / "b", root / "a" / "b" / "c",
+                                                root / "a" / "b" / "c" / "d"};
+        for (const fs::path& folder : by_level) {
+            fs::create_directories(folder);
+            std::ofstream(folder / "notes.tmp.1-200-0") << "yarim";  // writer gone
+            std::ofstream(folder / "notes.tmp.1-100-0") << "yarim";  // writer running
+        }
+        fs::create_directories(outside / "x");
+        std::ofstream(outside / "x" / "config.tmp.1-200-0") << "yarim";
+        fs::create_directory_symlink(outside / "x", root / "a" / "bag");  // a link to a folder: not followed
+
+        EXPECT_EQ(remove_stale_atomic_temps_below(root, levels, options), levels + 1) << levels;
+        for (std::size_t level = 0; level < by_level.size(); ++level) {
+            EXPECT_EQ(fs::exists(by_level[level] / "notes.tmp.1-200-0"), level > levels) << levels << " " << level;
+            EXPECT_TRUE(fs::exists(by_level[level] / "notes.tmp.1-100-0")) << levels << " " << level;
+        }
+        EXPECT_TRUE(fs::exists(outside / "x" / "config.tmp.1-200-0")) << levels;
+    }
+    EXPECT_EQ(remove_stale_atomic_temps_below(dir / "yok", 5, options), 0u);
+}
+
+// A file created once and never over anything: written whole when the name is free; otherwise nothing is written,
+// whatever stands there (a file, a folder, a link, a link to nowhere), and no temporary is left.
+TEST_F(AtomicFileTest, ANewFileIsWrittenOnlyWhereNothingStands) {
+    const std::string_view text = "yeni";
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    auto written = write_new_file_atomic(dir / "alt" / "yeni.json", bytes);
+    ASSERT_TRUE(written.has_value()) << written.error().message();
+    EXPECT_TRUE(*written);
+    EXPECT_EQ(read(dir / "alt" / "yeni.json"), "yeni");
+
+    std::ofstream(dir / "dosya") << "eski";
+    fs::create_directory(dir / "klasor");
+    fs::create_symlink(dir / "dosya", dir / "bag");
+    fs::create_symlink(dir / "yok", dir / "kopuk");
+    for (const char* taken : {"dosya", "klasor", "bag", "kopuk"}) {
+        auto again = write_new_file_atomic(dir / taken, bytes);
+        ASSERT_TRUE(again.has_value()) << taken << ": " << again.error().message();
+        EXPECT_FALSE(*again) << taken;
+    }
+    EXPECT_EQ(read(dir / "dosya"), "eski");
+    EXPECT_FALSE(fs::exists(dir / "yok")) << "a link to nowhere is not written through";
+    EXPECT_EQ(names_in(dir), (std::set<std::string>{"alt", "dosya", "klasor", "bag", "kopuk"}));
+}
+
+// The program's end waits for a write under way and lets none begin after it: the writer is held inside its write
+// (the file-size limit's signal waits on a pipe), the end waits for it in vain, and once it has finished the end has
+// nothing left to wait for; a write asked for after the end begins only when writes are resumed. In a child
+// process, whose limits and writes are its own.
+TEST_F(AtomicFileTest, TheEndWaitsForAWriteUnderWayAndHoldsTheNextOneBack) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        static int release[2];
+        if (::pipe(release) != 0) ::_exit(10);
+        struct sigaction wait_for_release {};
+        wait_for_release.sa_handler = [](int) {
+            char byte = 0;
+            (void)::read(release[0], &byte, 1);
+        };
+        const rlimit limit{16, 16};
+        if (::sigaction(SIGXFSZ, &wait_for_release, nullptr) != 0 || ::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            ::_exit(11);
+        std::thread under_way([&] { (void)write_file_atomic(dir / "kayit.json", std::string(64, 'x')); });
+        const auto limit_at = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (names_in(dir).empty()) {
+            if (std::chrono::steady_clock::now() > limit_at) ::_exit(12);
+        }
+        if (end_atomic_writes(std::chrono::milliseconds(100))) ::_exit(13);  // it did not wait for the write
+        std::atomic<bool> later_done{false};
+        std::thread later([&] {
+            (void)write_file_atomic(dir / "sonra.json", std::string_view("1"));
+            later_done = true;
+        });
+        // Released: the write fails at the limit, its temporary removed; the signal's second coming passes at once.
+        if (::write(release[1], "xx", 2) != 2) ::_exit(14);
+        under_way.join();
+        if (!end_atomic_writes(std::chrono::seconds(10))) ::_exit(15);
+        if (!names_in(dir).empty() || later_done) ::_exit(16);
+        resume_atomic_writes();
+        later.join();
+        ::_exit(read(dir / "sonra.json") == "1" ? 0 : 17);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the step the child failed at (see the test)";
 }
 
 // A writer killed between creating its temporary and renaming it leaves the temporary behind; the clean-up of a

@@ -70,12 +70,13 @@ TEST(JsonRead, IntegersKeepTheKindsOfTheLibrarysParser) {
     }
 }
 
-TEST(JsonRead, RefusesWhatStrictJsonForbidsWithPlace) {
-    struct Case {
-        std::string text;
-        std::string described;
-    };
-    const std::vector<Case> cases = {
+struct Refusal {
+    std::string text;
+    std::string described;
+};
+
+const std::vector<Refusal>& refusals() {
+    static const std::vector<Refusal> cases = {
         {"", "EOF while parsing a value at line 1 column 0"},
         {"   \n ", "EOF while parsing a value at line 2 column 1"},
         {"\xEF\xBB\xBF{}", "expected value at line 1 column 1"},  // byte-order mark
@@ -118,7 +119,11 @@ TEST(JsonRead, RefusesWhatStrictJsonForbidsWithPlace) {
         {"\"\xC0\xAF\"", "invalid unicode code point at line 1 column 2"},      // an overlong form
         {"/* c */ 1", "expected value at line 1 column 1"},
     };
-    for (const auto& c : cases) {
+    return cases;
+}
+
+TEST(JsonRead, RefusesWhatStrictJsonForbidsWithPlace) {
+    for (const auto& c : refusals()) {
         auto v = parse(c.text);
         ASSERT_FALSE(v.has_value()) << c.text;
         EXPECT_EQ(v.error().describe(), c.described) << c.text;
@@ -162,6 +167,59 @@ TEST(JsonRead, MillionLevelsAreRefusedAtTheLimit) {
         EXPECT_FALSE(parse_ordered(text).has_value());
         EXPECT_FALSE(parse_tree(text).has_value());
     }
+}
+
+// A message refused for its depth alone is read again with what nests too deep cut away, to find its id: the part
+// past the limit is read to its end as strictly as the rest, each fault still refusing the text; what lies within
+// the limit reads as parse reads it, and a text within the limit reads whole.
+TEST(JsonRead, CutAtDepthReadsThePartPastTheLimitAsStrictly) {
+    using helvo::json::parse_cut_at_depth;
+    const std::vector<std::string> values = {"null",
+                                             "true",
+                                             "false",
+                                             "-0",
+                                             "1.5",
+                                             "-2.5E-3",
+                                             "1e-400",
+                                             "18446744073709551616",
+                                             R"("a\"b\u00e7")",
+                                             "\"\xF0\x9F\x98\x80\"",
+                                             "[ 1 , [ ] , { } ]",
+                                             R"({"b":1,"a":{"d":[true],"c":null}})",
+                                             R"({"a":1,"a":2})"};
+    for (const std::string& value : values) {
+        for (const std::size_t levels : {std::size_t{0}, std::size_t{126}, std::size_t{300}}) {
+            const std::string text =
+                R"({"id":"a","x":)" + std::string(levels, '[') + value + std::string(levels, ']') + R"(,"n":[2]})";
+            auto cut = parse_cut_at_depth(text);
+            ASSERT_TRUE(cut.has_value()) << value << " " << levels;
+            if (auto whole = parse(text)) {
+                EXPECT_EQ(*cut, *whole) << value << " " << levels;
+                continue;
+            }
+            EXPECT_EQ(*cut, (nlohmann::json{{"id", "a"}, {"x", (*cut)["x"]}, {"n", {2}}})) << value;
+            if (levels != 300) continue;
+            // the 128th level holds the null that stands for the rest
+            const nlohmann::json* inner = &(*cut)["x"];
+            for (int level = 2; level < 128; ++level) inner = &inner->at(0);
+            EXPECT_EQ(*inner, nlohmann::json::array({nullptr})) << value;
+        }
+    }
+    for (const auto& c : refusals()) {
+        // a blank text inside brackets is an empty array
+        if (c.text.find_first_not_of(" \t\r\n") == std::string::npos) continue;
+        const std::string text = R"({"id":"a","x":)" + std::string(200, '[') + c.text + std::string(200, ']') + "}";
+        EXPECT_FALSE(parse_cut_at_depth(text).has_value()) << c.text;
+    }
+    for (const std::string& broken :
+         {std::string(200, '[') + "}", std::string(200, '[') + "[1,]" + std::string(201, ']'), nested(200) + "]",
+          std::string(200, '[') + R"({"a":1,})" + std::string(200, ']'), std::string(200, '[') + "{1:2}"}) {
+        EXPECT_FALSE(parse_cut_at_depth(R"({"id":"a","x":)" + broken + "}").has_value()) << broken.substr(195);
+    }
+    // A million levels take no stack.
+    auto million = parse_cut_at_depth(R"({"x":)" + nested(1000000) + R"(,"id":7})");
+    ASSERT_TRUE(million.has_value());
+    EXPECT_EQ((*million)["id"], 7);
 }
 
 // Values built at run time are measured without recursion, however deep.

@@ -154,12 +154,113 @@ TEST(UserId, RefusesWhatWouldBeReadBackAsAnotherOrNameTheDevicesFiles) {
     };
     for (const std::string& id : refused) {
         EXPECT_FALSE(is_user_id(id)) << id;
-        EXPECT_EQ(check_user_id(id).error(), "Geçersiz kimlik: " + id);
+        EXPECT_EQ(check_user_id(id, {}).error(), "Geçersiz kimlik: " + id);
+        EXPECT_EQ(check_user_id(id, std::vector<std::string>{id}).error(), "Geçersiz kimlik: " + id) << "stored";
     }
     for (const std::string id : {"ayse", "a b", "default-1", "defaults", "varsayılan", "\uFEFFayse", "ayse\u200B"}) {
-        EXPECT_TRUE(check_user_id(id).has_value()) << id;
+        EXPECT_TRUE(check_user_id(id, {}).has_value()) << id;
         EXPECT_TRUE(check_path_id(id).has_value()) << id;
     }
+}
+
+// An id beside the clinicians the device keeps something for: one that reads as a stored id once letter case,
+// compatibility forms, look-alike letters and invisible characters are set aside would be that clinician's folder
+// and credential entries on Windows, and reads as theirs anywhere. It is refused, naming itself alone (its invisible
+// characters shown); the stored id itself, and every id that truly differs, passes.
+//
+// The Turkish i-letters: Windows' names fold ı and i alike (both are I in capitals), Turkish case makes İ the
+// capital of i and I the capital of ı, and Unicode's default makes I the capital of i. Whichever way an id was
+// written, I, ı, İ and i never tell two clinicians apart; the letters with marks (ç ğ ö ş ü) always do.
+TEST(UserId, LookAlikeOfAStoredClinicianIsRefusedAndEveryIdThatDiffersPasses) {
+    const std::vector<std::string> stored = {
+        "u-kaan", "ilkay", "Şule", "ayşe.demir", "3f2a9c1e-5b7d-4e0a-9c11-d2e4f6a8b0c3", "kemal"};
+    struct Case {
+        std::string id;
+        bool refused;
+        const char* what;
+        std::string shown = {};  // how the refusal writes the id, when not as it is
+        // A look-alike the check still misses, with the reason; the test fails once it is caught, so that the row
+        // moves to the others.
+        const char* known = nullptr;
+    };
+    const std::vector<Case> cases = {
+        {"U-KAAN", true, "capitals"},
+        {"u-Kaan", true, "one capital"},
+        {"u-k\u0430an", true, "a Cyrillic а"},
+        {"u-k\u03B1an", true, "a Greek α"},
+        {"u\u2010kaan", true, "U+2010 hyphen"},
+        {"u\u2011kaan", true, "U+2011 non-breaking hyphen"},
+        {"u\u2212kaan", true, "a minus sign"},
+        {"\uFF55\uFF0D\uFF4B\uFF41\uFF41\uFF4E", true, "full-width letters"},
+        {"\uFF35-KAAN", true, "a full-width capital"},
+        {"\U0001D42E-kaan", true, "a mathematical bold u (NFKC)"},
+        {"u-kaa\u207F", true, "a superscript n (NFKC)"},
+        {"u-ka\u200Ban", true, "a zero-width space", "u-ka<U+200B>an"},
+        {"u-k\u200Daan", true, "a zero-width joiner", "u-k<U+200D>aan"},
+        {"u-k\u200Caan", true, "a zero-width non-joiner", "u-k<U+200C>aan"},
+        {"u-ka\u00ADan", true, "a soft hyphen", "u-ka<U+00AD>an"},
+        {"\uFEFFu-kaan", true, "a byte-order mark", "<U+FEFF>u-kaan"},
+        {"u-kaan\u2060", true, "a word joiner", "u-kaan<U+2060>"},
+        {"U-K\u0410\u200BAN", true, "capitals, a Cyrillic А and a zero-width space", "U-K\u0410<U+200B>AN"},
+        {"ILKAY", true, "I: i by Unicode's default, ı in Turkish"},
+        {"\u0131lkay", true, "ı: Windows' names read it as I, as i"},
+        {"\u0130lkay", true, "İ: the capital of i in Turkish"},
+        {"\u0130LKAY", true, "İ and capitals"},
+        {"I\u0307lkay", true, "İ written as I and a dot above"},
+        {"\u015EULE", true, "capitals of a Turkish letter"},
+        {"S\u0327ule", true, "Ş written as S and a cedilla"},
+        {"Ay\u015Fe.Demir", true, "capitals beside ş"},
+        {"3F2A9C1E-5B7D-4E0A-9C11-D2E4F6A8B0C3", true, "a service id in capitals"},
+        {"kema\u0031", true, "the digit 1 for l"},
+        {"kemaI",
+         true,
+         "a capital I for l",
+         {},
+         "case is folded before the skeleton, so a capital I reads as i, never as the l it resembles in many fonts"},
+
+        {"u-kaan", false, "the stored id itself"},
+        {"ilkay", false, "a stored id with an i-letter"},
+        {"\u015Eule", false, "a stored id with a Turkish capital"},
+        {"3f2a9c1e-5b7d-4e0a-9c11-d2e4f6a8b0c3", false, "a stored service id"},
+        {"u-kaan2", false, "another id"},
+        {"kaan", false, "a shorter id"},
+        {"u_kaan", false, "an underscore is no hyphen"},
+        {"sule", false, "ş and s are two letters"},
+        {"ayse.demir", false, "ş and s are two letters"},
+        {"\u0131lg\u0131n", false, "Turkish letters in an id that differs"},
+        {"\u0130pek", false, "İ in an id that differs"},
+        {"ilkan", false, "one letter differs"},
+        {"3f2a9c1e-5b7d-4e0a-9c11-d2e4f6a8b0c4", false, "another service id"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ": " + c.id);
+        const auto checked = check_user_id(c.id, stored);
+        if (c.known) {
+            EXPECT_TRUE(checked.has_value()) << "known miss now caught (" << c.known << "): move the row";
+            continue;
+        }
+        if (!c.refused) {
+            EXPECT_TRUE(checked.has_value()) << checked.error();
+            continue;
+        }
+        EXPECT_EQ(checked ? std::string("(passed)") : checked.error(),
+                  "Bu kimlik, bu bilgisayardaki başka bir kullanıcının kimliğine çok benziyor; veriler karışmasın "
+                  "diye kabul edilmedi: " +
+                      (c.shown.empty() ? c.id : c.shown));
+    }
+    // Nothing stored: every id that can be a user's is one.
+    for (const Case& c : cases) EXPECT_TRUE(check_user_id(c.id, {}).has_value()) << c.id;
+    // Look-alikes an earlier version kept side by side (two folders on Linux) stay each their own; a third is not.
+    const std::vector<std::string> both = {"u-kaan", "U-KAAN"};
+    EXPECT_TRUE(check_user_id("u-kaan", both).has_value());
+    EXPECT_TRUE(check_user_id("U-KAAN", both).has_value());
+    EXPECT_FALSE(check_user_id("U-Kaan", both).has_value());
+    // A long look-alike is cut like any refused id.
+    const std::string long_id = repeat("U", 100);
+    EXPECT_EQ(check_user_id(long_id, std::vector<std::string>{repeat("u", 100)}).error(),
+              "Bu kimlik, bu bilgisayardaki başka bir kullanıcının kimliğine çok benziyor; veriler karışmasın diye "
+              "kabul edilmedi: " +
+                  repeat("U", 64) + "…");
 }
 
 // A path is cut by the system at its first NUL; such a path is refused whole, wherever the NUL stands.

@@ -214,6 +214,39 @@ TEST(AlarmRulesFile, AnythingThatDoesNotReadLoadsAsNoRules) {
     EXPECT_EQ(alarm::load_alarm_rules_from(file).size(), 1u);
 }
 
+// A file written before sets were checked for repeated ids loads with each repeat under an id of its own, the
+// first rule of an id keeping it: an alarm always names one rule, and the page's next save is taken.
+TEST(AlarmRulesFile, RepeatedIdsLoadAsIdsOfTheirOwn) {
+    testing::TempDir dir;
+    const fs::path file = dir.path() / "alarm-rules.json";
+    struct Case {
+        std::vector<std::string> in, out;
+    };
+    const Case cases[] = {
+        {{"a", "b"}, {"a", "b"}},
+        {{"a", "a"}, {"a", "a-2"}},
+        {{"a", "a", "a"}, {"a", "a-2", "a-3"}},
+        {{"a", "a", "a-2"}, {"a", "a-3", "a-2"}},  // an id a later rule has is not taken
+        {{"a", "A", "a"}, {"a", "A", "a-2"}},      // ids differ by any byte
+        {{"", ""}, {"", "-2"}},
+    };
+    for (const auto& c : cases) {
+        json rules = json::array();
+        for (std::size_t i = 0; i < c.in.size(); ++i) {
+            rules.push_back({{"id", c.in[i]}, {"name", "kural " + std::to_string(i)}});
+        }
+        testing::write_file(file, json{{"rules", rules}}.dump());
+        std::vector<std::string> ids, names;
+        for (const alarm::Rule& rule : alarm::load_alarm_rules_from(file)) {
+            ids.push_back(rule.id);
+            names.push_back(rule.name);
+        }
+        EXPECT_EQ(ids, c.out) << rules;
+        EXPECT_EQ(names.size(), c.in.size());
+        EXPECT_TRUE(alarm::check_alarm_rule_ids(alarm::AlarmRules{alarm::load_alarm_rules_from(file)}).has_value());
+    }
+}
+
 // The commands on a private data root, with the alarm service the page talks to.
 class AlarmRuleCommands : public ::testing::Test {
 protected:
@@ -326,6 +359,46 @@ TEST_F(AlarmRuleCommands, SetsPastTheirLimitsAreRefusedAndChangeNothing) {
     EXPECT_EQ(rule_count(), 4u);
     ASSERT_TRUE(call("alarm_set_rules", {{"rules", many(100)}}).ok);
     EXPECT_EQ(rule_count(), 100u);
+}
+
+// Alarms are dismissed and snoozed by their rule's id: a set in which two rules share one is refused, naming the id
+// and both rules, and neither the file nor the rules in force change. Ids that differ in any way are two ids.
+TEST_F(AlarmRuleCommands, ASetWhoseRulesShareAnIdIsRefusedNamingIt) {
+    ASSERT_TRUE(call("set_current_user", {{"userId", "ayse"}}).ok);
+    ASSERT_TRUE(call("alarm_set_rules", {{"rules", rules_of(rule_with({}))}}).ok);
+    const std::string saved = testing::read_file(user_file("ayse"));
+    const auto set_of = [](std::vector<std::pair<std::string, std::string>> rules) {
+        json list = json::array();
+        for (const auto& [id, name] : rules) list.push_back(rule_with({{"id", id}, {"name", name}}));
+        return json{{"rules", list}};
+    };
+    struct Case {
+        json rules;
+        std::string error;
+    };
+    const Case refused[] = {
+        {set_of({{"r7", "Acil 30 dk"}, {"r7", "Dahiliye birikme"}}),
+         "'Acil 30 dk' ve 'Dahiliye birikme' kuralları aynı kimliği taşıyor: \"r7\". Her kuralın kimliği ayrı "
+         "olmalı; kurallar kaydedilmedi."},
+        // the first id repeated, further down the list, between rules of other ids
+        {set_of({{"a", "Bir"}, {"b", "İki"}, {"c", "Üç"}, {"b", "Dört"}, {"a", "Beş"}}),
+         "'İki' ve 'Dört' kuralları aynı kimliği taşıyor: \"b\". Her kuralın kimliği ayrı olmalı; kurallar "
+         "kaydedilmedi."},
+        {set_of({{"", "Adsız bir"}, {"", "Adsız iki"}}),
+         "'Adsız bir' ve 'Adsız iki' kuralları aynı kimliği taşıyor: \"\". Her kuralın kimliği ayrı olmalı; "
+         "kurallar kaydedilmedi."},
+    };
+    for (const auto& c : refused) {
+        auto answer = call("alarm_set_rules", {{"rules", c.rules}});
+        EXPECT_FALSE(answer.ok);
+        EXPECT_EQ(answer.message(), c.error);
+    }
+    EXPECT_EQ(testing::read_file(user_file("ayse")), saved);
+    EXPECT_EQ(rule_count(), 1u);
+
+    auto distinct = call("alarm_set_rules", {{"rules", set_of({{"r7", "a"}, {"R7", "b"}, {"r7 ", "c"}, {"r8", "d"}})}});
+    ASSERT_TRUE(distinct.ok) << distinct.json;
+    EXPECT_EQ(rule_count(), 4u);
 }
 
 // A set saved for the user it was loaded for: one that names another user than the current one (the page still

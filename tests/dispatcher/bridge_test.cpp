@@ -144,23 +144,32 @@ std::string nested_arrays(std::size_t levels) { return std::string(levels, '[') 
 
 }  // namespace
 
-// A line nested deeper than any message may be is refused by the reader with its error line; the process lives on
-// and answers what follows. The limit is the messages' 128 levels, the request object counting as the first.
-TEST(Bridge, DeepLinesAreRefusedAndTheBridgeAnswersTheNextCall) {
+// A line nested deeper than any message may be is refused by the reader with its error line, under the line's own
+// id wherever the id stands (null when the id itself is what nests too deep); the process lives on and answers what
+// follows. The limit is the messages' 128 levels, the request object counting as the first.
+TEST(Bridge, DeepLinesAreRefusedUnderTheirOwnIdAndTheBridgeAnswersTheNextCall) {
     struct Case {
         std::string what;
         std::string line;
         std::size_t limit_column;  // where the 129th level opens
+        std::string id;            // as answered
     };
     std::vector<Case> cases;
     for (const std::size_t levels : {std::size_t{100000}, std::size_t{1000000}}) {
         const std::string id_prefix = R"({"id":)";
         cases.push_back({"id " + std::to_string(levels), id_prefix + nested_arrays(levels) + R"(,"cmd":"file_exists"})",
-                         id_prefix.size() + 128});
-        const std::string payload_prefix = R"({"id":7,"cmd":"sidecar_request","args":{"msgType":"x","payload":)";
+                         id_prefix.size() + 128, "null"});
+        const std::string payload_prefix =
+            R"({"id":)" + std::to_string(levels) + R"(,"cmd":"sidecar_request","args":{"msgType":"x","payload":)";
         cases.push_back({"payload " + std::to_string(levels), payload_prefix + nested_arrays(levels) + "}}",
-                         payload_prefix.size() + 127});
+                         payload_prefix.size() + 127, std::to_string(levels)});
     }
+    // the id after the deep arguments, a text id, and one just past the limit
+    const std::string args_first = R"({"cmd":"sidecar_request","args":{"msgType":"x","payload":)";
+    cases.push_back(
+        {"id last", args_first + nested_arrays(5000) + R"(},"id":"son"})", args_first.size() + 127, R"("son")"});
+    const std::string just_past = R"({"id":"sinir","cmd":"sidecar_request","args":{"msgType":"x","payload":)";
+    cases.push_back({"just past", just_past + nested_arrays(127) + "}}", just_past.size() + 127, R"("sinir")"});
     std::vector<std::string> lines;
     for (const auto& c : cases) {
         lines.push_back(c.line);
@@ -176,7 +185,8 @@ TEST(Bridge, DeepLinesAreRefusedAndTheBridgeAnswersTheNextCall) {
     std::erase_if(run.out, [](const std::string& l) { return l.rfind("{\"event\":", 0) == 0; });
     std::vector<std::string> expected;
     for (const auto& c : cases) {
-        expected.push_back(R"({"id":null,"err":"bad request line: recursion limit exceeded at line 1 column )" +
+        expected.push_back(R"({"id":)" + c.id +
+                           R"(,"err":"bad request line: recursion limit exceeded at line 1 column )" +
                            std::to_string(c.limit_column) + R"("})");
         expected.push_back(R"({"id":")" + c.what + R"(","ok":false})");
     }

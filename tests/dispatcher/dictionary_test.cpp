@@ -115,14 +115,15 @@ std::vector<WordReading> command_readings(const std::vector<std::string>& words,
     return out;
 }
 
-bool has_hunspell_command() { return std::system("command -v hunspell >/dev/null 2>&1") == 0; }
-
 }  // namespace
 
 // The program's readings are the dictionary's: Debian's own hunspell command, over the same files, reads every word
 // of the table and of a sample of the dictionary the same (the page's tests ask that command).
 TEST(WordDictionary, ReadsEveryWordAsDebiansHunspellCommandDoes) {
-    if (!has_hunspell_command()) GTEST_SKIP() << "Debian's hunspell command is not installed";
+    // (scripts/setup installs the command with the dictionary and libhunspell-dev, without which the program does not
+    // build: absent, it is a broken setup, not a machine this test may pass over)
+    ASSERT_EQ(std::system("command -v hunspell >/dev/null 2>&1"), 0)
+        << "Debian's hunspell command is absent: run scripts/setup";
     std::vector<std::string> words = kTable;
     for (auto& w : sampled_words()) words.push_back(w);
     TempDir dir;

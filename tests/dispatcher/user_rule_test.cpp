@@ -242,7 +242,7 @@ TEST_F(UserRules, EveryCommandActsOnlyForTheUserTheProgramServes) {
 
 // The cases the one rule turns on, each as the page meets it: the sign-in flow's remembered user before anybody is
 // served, the device's own key and the engine's key message while nobody is signed in, a sign-out that would forget
-// another's remembered sign-in, ids that cannot be a user's, and ids that differ only in letter case.
+// another's remembered sign-in, and ids that cannot be a user's (ids that differ only in letter case below).
 TEST_F(UserRules, TheSignInFlowTheDeviceKeyAndIdsThatAreNoUsers) {
     struct Case {
         const char* what;
@@ -264,7 +264,6 @@ TEST_F(UserRules, TheSignInFlowTheDeviceKeyAndIdsThatAreNoUsers) {
          false},
         {"another user, nobody served", std::nullopt, "cloud_remember_last_user", {{"userId", kMehmet}}, true},
         {"the remembered user once another is served", kAyse, "cloud_load_profile", {{"userId", kRemembered}}, true},
-        {"letter case differs", kAyse, "cloud_load_profile", {{"userId", "U-AYSE"}}, true},
         {"the device's key, nobody served", std::nullopt, "crypto_probe_key_state", json::object(), false},
         {"the device's key, Ayşe served", kAyse, "crypto_probe_key_state", json::object(), true},
         {"the engine told the device's key, nobody served",
@@ -332,10 +331,85 @@ TEST_F(UserRules, IdsReadBackAsAnotherOrNamingTheDevicesFilesAreNoUsers) {
         EXPECT_EQ(machine(), before);
         EXPECT_EQ(services::remembered_user(), kRemembered);
     }
-    // Ids that only look alike are users of their own.
-    for (const std::string& id : std::vector<std::string>{"defaults", "default-2", "\uFEFF" + kAyse, "a b"}) {
+    // Ids that only resemble the device's names are users of their own.
+    for (const std::string& id : std::vector<std::string>{"defaults", "default-2", "a b"}) {
         EXPECT_TRUE(services::user_data::set_current_user(id, nullptr)) << id;
     }
+}
+
+std::string look_alike_refusal(const std::string& shown) {
+    return "Bu kimlik, bu bilgisayardaki başka bir kullanıcının kimliğine çok benziyor; veriler karışmasın diye kabul "
+           "edilmedi: " +
+           shown;
+}
+
+// An id that only looks like a clinician's the device keeps (Mehmet's folder, İlkay's key files): on Windows, whose
+// file and credential names ignore letter case, it would open that clinician's folder and key; anywhere it reads as
+// theirs. The program refuses to serve it, and every command naming it, with a Turkish text that names the id
+// alone; nothing of the machine is read or written, and whoever was served stays served. The stored ids themselves,
+// and ids that truly differ, are served.
+TEST_F(UserRules, AnIdThatOnlyLooksLikeAStoredClinicianIsNoUser) {
+    const std::string ilkay = "\u0130lkay";
+    ASSERT_TRUE(services::user_data::set_current_user(ilkay, nullptr));
+    ASSERT_TRUE(call("crypto_provision_master_key", {{"userId", ilkay}}).ok);
+    ASSERT_FALSE(fs::exists(data_root() / "users" / ilkay)) << "İlkay is to be known by her key files alone";
+    ASSERT_TRUE(services::user_data::set_current_user(std::nullopt, nullptr));
+
+    struct Case {
+        std::string id;
+        const char* what;
+        std::string shown = {};  // how the refusal writes the id, when not as it is
+    };
+    const std::vector<Case> refused = {
+        {"U-MEHMET", "capitals"},
+        {"u-m\u0435hmet", "a Cyrillic е"},
+        {"u\u2010mehmet", "U+2010 hyphen"},
+        {"u\u2011mehmet", "U+2011 non-breaking hyphen"},
+        {"\uFF55\uFF0D\uFF4D\uFF45\uFF48\uFF4D\uFF45\uFF54", "full-width letters"},
+        {"\U0001D42E-mehmet", "a mathematical bold u"},
+        {"u-meh\u200Bmet", "a zero-width space", "u-meh<U+200B>met"},
+        {"u-meh\u200Dmet", "a zero-width joiner", "u-meh<U+200D>met"},
+        {"u-meh\u00ADmet", "a soft hyphen", "u-meh<U+00AD>met"},
+        {"ILKAY", "İlkay's id with I"},
+        {"ilkay", "İlkay's id with i"},
+        {"\u0131lkay", "İlkay's id with ı"},
+        {"\u0130LKAY", "İlkay's id in capitals"},
+        {"I\u0307lkay", "İ written as I and a dot above"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(std::string(c.what) + ": " + c.id);
+        const std::string refusal = look_alike_refusal(c.shown.empty() ? c.id : c.shown);
+        const auto before = machine();
+        const auto entries = memory_->entries();
+        EXPECT_EQ(call("set_current_user", {{"userId", c.id}}).message(), refusal);
+        EXPECT_EQ(services::user_data::current_user_id(), std::nullopt);
+        for (const char* cmd : {"crypto_probe_key_state", "crypto_provision_master_key", "cloud_load_profile"}) {
+            EXPECT_EQ(call(cmd, {{"userId", c.id}}).message(), refusal) << cmd;
+        }
+        EXPECT_EQ(json::parse(call("cloud_load_tokens", {{"userId", c.id}}).json),
+                  (json{{"kind", "refusedId"}, {"message", refusal}}));
+        EXPECT_EQ(machine(), before);
+        EXPECT_EQ(memory_->entries(), entries);
+    }
+    // Served: Ayşe stays served, and a command naming her id in capitals is refused as a look-alike.
+    ASSERT_TRUE(services::user_data::set_current_user(kAyse, nullptr));
+    EXPECT_EQ(call("set_current_user", {{"userId", "U-AYSE"}}).message(), look_alike_refusal("U-AYSE"));
+    EXPECT_EQ(call("cloud_load_profile", {{"userId", "U-AYSE"}}).message(), look_alike_refusal("U-AYSE"));
+    EXPECT_EQ(services::user_data::current_user_id(), kAyse);
+
+    for (const std::string& id : std::vector<std::string>{kMehmet, ilkay, "u-mehmet2", "u-ahmet", "\u0130pek",
+                                                          "\u0131\u015F\u0131k", "ilkan", "\u015Fule"}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(call("set_current_user", {{"userId", id}}).json, "null");
+        EXPECT_EQ(services::user_data::current_user_id(), id);
+        ASSERT_TRUE(services::user_data::set_current_user(std::nullopt, nullptr));
+    }
+    // Two look-alikes an earlier version kept side by side on Linux stay each their own clinician's.
+    put_file(data_root() / "users" / "U-MEHMET" / "alarm-rules.json", R"({"rules":[]})");
+    for (const std::string& id : {kMehmet, std::string("U-MEHMET")}) {
+        EXPECT_EQ(call("set_current_user", {{"userId", id}}).json, "null") << id;
+    }
+    EXPECT_EQ(call("set_current_user", {{"userId", "U-Mehmet"}}).message(), look_alike_refusal("U-Mehmet"));
 }
 
 }  // namespace

@@ -191,6 +191,35 @@ TEST_F(LateReplies, TimeOutRemovesTheRequestAndTheLateReplyIsDropped) {
     EXPECT_EQ(engine::ping_sidecar(*manager), engine::CommandResult(Json("pong")));
 }
 
+// A reply nested deeper than a message may be still names its request, wherever its id stands: the request fails at
+// once with the reply's own error instead of waiting on (without a time-out, for ever); its line is not logged.
+TEST_F(LateReplies, ARequestWhoseReplyIsTooDeepFailsAtOnce) {
+    start(R"({"handlers": {"test.late": {"noReply": true}}})");
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    for (const bool id_first : {true, false}) {
+        auto outcome = AsyncOutcome::make();
+        engine::engine_request_async(*manager, "test.late", std::nullopt, std::nullopt, record_into(outcome));
+        std::string id;
+        ASSERT_TRUE(eventually([&] {
+            auto received = standin("standin.requests", Json{{"type", "test.late"}});
+            if (!received.ok || received.value.empty()) return false;
+            id = received.value.back().value("id", "");
+            return true;
+        }));
+        const std::string id_member = R"("id":")" + id + R"(")";
+        emit(Json{{"raw",
+                   {id_first ? "{" + id_member + R"(,"type":"result","payload":)" + deep + "}"
+                             : R"({"type":"result","payload":{"liste":)" + deep + "}," + id_member + "}"}}});
+        ASSERT_TRUE(eventually([&] { return outcome->done(); }));
+        EXPECT_EQ(outcome->result(),
+                  "Sidecar returned error: [REPLY_TOO_DEEP] Motorun yanıtı 128 düzeyden derin iç içe; okunmadı.");
+        EXPECT_EQ(pending_count(), 0u);
+    }
+    EXPECT_TRUE(log_contains("request failed: type=test.late id="));
+    EXPECT_FALSE(log_contains("[[[[[[[[")) << "the deep line itself is not logged";
+    EXPECT_EQ(engine::ping_sidecar(*manager), engine::CommandResult(Json("pong")));
+}
+
 // The request is sent while the timer waits with nothing to do, as every request after the first batch is.
 TEST_F(LateReplies, AsynchronousTimeOutCompletesOnceAndDropsTheLateReply) {
     start(R"({"handlers": {"test.late": {"noReply": true}, "test.hang": {"noReply": true}}})");

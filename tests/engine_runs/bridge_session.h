@@ -235,11 +235,16 @@ public:
         return out;
     }
 
+    // Ends the input (the page has gone); the bridge goes on until it ends by itself.
+    void close_input() {
+        if (stdin_) stdin_->close();
+        stdin_.reset();
+    }
+
     // Ends the input, waits for the bridge to end and for both streams to close. Answers the exit code.
     int finish() {
         if (!child_) return exit_code_;
-        if (stdin_) stdin_->close();
-        stdin_.reset();
+        close_input();
         auto status = child_->wait_for(20s);
         if (!status) {
             ADD_FAILURE() << "helvo-bridge did not end";
@@ -332,6 +337,23 @@ inline void answer_held(BridgeSession& bridge, const std::string& engine_id, con
     const std::string line = json{{"id", engine_id}, {"type", "result"}, {"payload", payload}}.dump();
     auto sent = bridge.standin("standin.emit", {{"raw", {line}}});
     ASSERT_TRUE(sent.ok) << sent.value;
+}
+
+// A run of the visit automation (`args`) answered and let go some way, then stopped by `stop` (a change of user or
+// "Durdur"): it ends cancelled and leaves its resume point.
+inline void stopped_visit_run(BridgeSession& bridge, const json& args, const std::function<void()>& stop) {
+    const std::size_t mark = bridge.lines().size();
+    int run = bridge.send("automation_run", args);
+    auto prompt = bridge.wait_event_after(mark, "sidecar:automation_prompt_request");
+    ASSERT_TRUE(prompt);
+    ASSERT_TRUE(
+        bridge.call("automation_prompt_response", {{"promptId", (*prompt)["promptId"]}, {"value", "yatan"}}).ok);
+    ASSERT_TRUE(bridge.wait_event_after(mark, "sidecar:automation_progress",
+                                        [](const json& p) { return p["percent"].get<double>() > 30; }));
+    stop();
+    auto ended = bridge.answer(run);
+    ASSERT_TRUE(ended && ended->ok);
+    ASSERT_EQ(ended->value["status"], "cancelled");
 }
 
 // Whether helvo's log comes to hold `text` (waits for it).

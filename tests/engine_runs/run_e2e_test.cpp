@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <set>
 #include <thread>
@@ -181,6 +184,14 @@ TEST(AutomationRuns, ARunCancelledWhileItAsksIsReportedCancelled) {
 
 // ---- a run belongs to the clinician who started it
 
+// The engine's step for "automation.run" that starts the run and leaves it open: the test speaks for the engine.
+json started_and_left_open(const std::string& automation) {
+    return {{"noReply", true},
+            {"events",
+             {{{"type", "automation.lifecycle"},
+               {"payload", {{"runId", "${payload.runId}"}, {"automationId", automation}, {"phase", "started"}}}}}}};
+}
+
 // Every event about one run the page got after the first `from` lines, by name.
 std::vector<std::string> events_of_run_after(BridgeSession& bridge, std::size_t from, const std::string& run_id) {
     std::vector<std::string> out;
@@ -322,12 +333,7 @@ TEST(RunOwnership, AQuestionFromARunBeingStoppedNeverReachesThePage) {
     ASSERT_TRUE(bridge.wait_engine_ready());
     sign_in(bridge, "u-ayse");
     // The engine starts the run and leaves it open; the test speaks for it.
-    const json started_step = {
-        {"noReply", true},
-        {"events",
-         {{{"type", "automation.lifecycle"},
-           {"payload",
-            {{"runId", "${payload.runId}"}, {"automationId", "demo-onayli-liste"}, {"phase", "started"}}}}}}};
+    const json started_step = started_and_left_open("demo-onayli-liste");
     ASSERT_TRUE(bridge.standin("standin.configure", {{"handlers", {{"automation.run", started_step}}}}).ok);
     int run = bridge.send("automation_run", run_args);
     auto started = bridge.wait_event("sidecar:automation_lifecycle");
@@ -421,24 +427,9 @@ TEST(RunOwnership, AResumePointIsItsOwnUsersWhateverOthersRun) {
     json resume = visit;
     resume["config"]["__helvoCardResume"] = true;
     const json asked = {{"automationId", "hematoloji-vizit"}};
-    // A visit run answered and let go some way, then stopped by `stop` (a change of user or "Durdur").
-    const auto stopped_run = [&](const json& args, const std::function<void()>& stop) {
-        const std::size_t mark = bridge.lines().size();
-        int run = bridge.send("automation_run", args);
-        auto prompt = bridge.wait_event_after(mark, "sidecar:automation_prompt_request");
-        ASSERT_TRUE(prompt);
-        ASSERT_TRUE(
-            bridge.call("automation_prompt_response", {{"promptId", (*prompt)["promptId"]}, {"value", "yatan"}}).ok);
-        ASSERT_TRUE(bridge.wait_event_after(mark, "sidecar:automation_progress",
-                                            [](const json& p) { return p["percent"].get<double>() > 30; }));
-        stop();
-        auto ended = bridge.answer(run);
-        ASSERT_TRUE(ended && ended->ok);
-        ASSERT_EQ(ended->value["status"], "cancelled");
-    };
 
     sign_in(bridge, "u-ayse");
-    stopped_run(visit, [&] { sign_in(bridge, "u-mehmet"); });
+    stopped_visit_run(bridge, visit, [&] { sign_in(bridge, "u-mehmet"); });
     const std::string hers = read_text(state_dir / "checkpoint.json");
     ASSERT_FALSE(hers.empty());
     const int her_index = json::parse(hers)["index"];
@@ -447,7 +438,7 @@ TEST(RunOwnership, AResumePointIsItsOwnUsersWhateverOthersRun) {
     EXPECT_EQ(bridge.call("automation_resume_state", asked).value["hasCheckpoint"], false);
     EXPECT_EQ(bridge.call("automation_resume_clear", asked).value, 0) << "not his to delete";
     const std::size_t his_start = bridge.lines().size();
-    stopped_run(resume, [&] { ASSERT_TRUE(bridge.call("automation_cancel").ok); });
+    stopped_visit_run(bridge, resume, [&] { ASSERT_TRUE(bridge.call("automation_cancel").ok); });
     EXPECT_FALSE(bridge.wait_event_after(
         his_start, "sidecar:automation_log",
         [](const json& p) { return p["message"].get<std::string>().rfind("Kaldığı yerden sürüyor", 0) == 0; }, 10ms))
@@ -617,6 +608,111 @@ TEST(AutomationRuns, TheEngineEndingMidRunLeavesAFailedReport) {
     // With the engine gone a new run fails at once and leaves nothing behind.
     EXPECT_EQ(bridge.call("automation_run", run_args).value, "Sidecar not running");
     EXPECT_EQ(bridge.call("usage_pending", {{"userId", "kullanici-a"}}).value.size(), 1u);
+}
+
+// ---- the bridge ends with its input
+
+// Whether the process `pid` comes to be gone (an ended child may linger a moment until it is reaped).
+bool comes_to_be_gone(pid_t pid) {
+    for (const auto limit = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < limit;) {
+        if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
+pid_t engine_pid(BridgeSession& bridge) {
+    auto info = bridge.standin("standin.info");
+    EXPECT_TRUE(info.ok) << info.value;
+    return info.ok ? info.value["pid"].get<pid_t>() : 0;
+}
+
+const std::string fallback_warning = "helvo-bridge: girdi bitti; motor 10 sn içinde bitirmedi, durduruluyor";
+
+// The page goes away (the bridge's input ends) while a run waits for its user's answer: nobody is left to give it,
+// so the run is cancelled and its call answered so, and the bridge ends at once with its engine, leaving no crash
+// marker. What it had answered before stays: the next start reads the note it saved and offers the run's report.
+TEST(AutomationRuns, TheBridgeEndsWithItsInputWhileARunWaitsForAnAnswer) {
+    TempHome home;
+    pid_t engine = 0;
+    int run = 0;
+    {
+        BridgeSession bridge(home.path());
+        ASSERT_TRUE(bridge.wait_engine_ready());
+        sign_in(bridge, "kullanici-a");
+        ASSERT_TRUE(bridge.call("crypto_provision_master_key", {{"userId", "kullanici-a"}}).ok);
+        ASSERT_TRUE(bridge.call("note_write", {{"patientId", "p1"}, {"text", "Ateş düştü."}}).ok);
+        engine = engine_pid(bridge);
+        run = bridge.send("automation_run", {{"automationId", "demo-onayli-liste"}, {"accountId", "hesap-a"}});
+        ASSERT_TRUE(bridge.wait_event("sidecar:automation_prompt_request"));
+
+        EXPECT_EQ(bridge.finish(), 0);
+        auto answer = bridge.answer(run, 0ms);
+        ASSERT_TRUE(answer) << "the run's call is answered before the end";
+        EXPECT_TRUE(answer->ok) << answer->value;
+        EXPECT_EQ(answer->value["status"], "cancelled");
+        EXPECT_EQ(bridge.stderr_text().find(fallback_warning), std::string::npos)
+            << "the engine stopped the run when told: nothing waited for the bridge's last resort";
+    }
+    EXPECT_TRUE(comes_to_be_gone(engine)) << "the engine ends with the bridge";
+    EXPECT_FALSE(fs::exists(home.path() / ".config/helvo/logs/.running"));
+
+    BridgeSession next(home.path());
+    EXPECT_EQ(next.call("diagnostic_previous_crash").value, false);
+    sign_in(next, "kullanici-a");
+    EXPECT_EQ(next.call("note_read", {{"patientId", "p1"}}).value, "Ateş düştü.");
+    auto pending = next.call("usage_pending", {{"userId", "kullanici-a"}});
+    ASSERT_EQ(pending.value.size(), 1u) << pending.value;
+    EXPECT_EQ(pending.value[0]["outcome"], "cancelled");
+    EXPECT_EQ(next.finish(), 0);
+}
+
+// An engine that keeps a run open through the cancel: a question it asks after the input ended is answered as
+// cancelled (never shown: nobody is there), and when the run's call is still open ten seconds on, the bridge ends
+// the engine, which fails the call, and ends all the same.
+TEST(AutomationRuns, TheBridgeEndsItsEngineWhenARunOutlivesTheInput) {
+    TempHome home;
+    BridgeSession bridge(home.path());
+    ASSERT_TRUE(bridge.wait_engine_ready());
+    sign_in(bridge, "kullanici-a");
+    const json started_step = started_and_left_open("demo-onayli-liste");
+    ASSERT_TRUE(
+        bridge
+            .standin("standin.configure",
+                     {{"handlers", {{"automation.run", started_step}, {"automation.cancel", {{"noReply", true}}}}}})
+            .ok);
+    const pid_t engine = engine_pid(bridge);
+    int run = bridge.send("automation_run", run_args);
+    auto started = bridge.wait_event("sidecar:automation_lifecycle");
+    ASSERT_TRUE(started);
+    const std::string run_id = (*started)["runId"];
+
+    const std::size_t mark = bridge.lines().size();
+    bridge.close_input();
+    const json asked = {{{"type", "automation.prompt_request"},
+                         {"payload", {{"runId", run_id}, {"promptId", "soru-sonra"}, {"question", "Onay?"}}}}};
+    ASSERT_TRUE(bridge.standin("standin.emit", {{"events", asked}}).ok);
+    json answers;
+    for (const auto limit = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < limit;) {
+        answers = requests_received(bridge, "automation.promptResponse");
+        if (!answers.empty()) break;
+    }
+    ASSERT_EQ(answers.size(), 1u) << answers;
+    EXPECT_EQ(answers[0]["payload"], (json{{"promptId", "soru-sonra"}, {"value", nullptr}}));
+    EXPECT_GE(requests_received(bridge, "automation.cancel").size(), 2u) << "at the end, and again before the answer";
+
+    EXPECT_EQ(bridge.finish(), 0);
+    auto answer = bridge.answer(run, 0ms);
+    ASSERT_TRUE(answer);
+    EXPECT_FALSE(answer->ok);
+    EXPECT_EQ(answer->value, "Response channel closed");
+    const auto lines = bridge.lines();
+    for (std::size_t i = mark; i < lines.size(); ++i) {
+        EXPECT_NE(lines[i].event(), "sidecar:automation_prompt_request") << lines[i].raw;
+    }
+    EXPECT_NE(bridge.stderr_text().find(fallback_warning), std::string::npos) << bridge.stderr_text();
+    EXPECT_TRUE(comes_to_be_gone(engine));
+    EXPECT_FALSE(fs::exists(home.path() / ".config/helvo/logs/.running"));
 }
 
 TEST(RunReportQueue, ABrokenFileIsSetAsideAtStartAndAGoodOneIsServed) {

@@ -113,6 +113,35 @@ TEST_F(RunOwnersTest, AQuestionFromARunBeingStoppedNeverReachesItsOwnUsersPage) 
     EXPECT_TRUE(on("automation.lifecycle", lifecycle("r1", "cancelled", "/cikti/r1"), ayse).stop_note);
 }
 
+// The program's input has ended: every user's open run is told to stop and every open question answered as
+// cancelled, a run waiting its turn or queued afterwards never starts, a later question is answered as cancelled
+// whoever is served, and no run gets the note of a user who left.
+TEST_F(RunOwnersTest, OnceNobodyIsLeftToAnswerEveryRunStopsWithoutANote) {
+    owners_.started("a", ayse);
+    owners_.started("m", mehmet);
+    owners_.queued("w", ayse, "demo");
+    (void)on("automation.prompt_request", question("qa", "a"), ayse);
+    auto order = owners_.stop_for_good();
+    EXPECT_EQ(order.runs, (std::vector<std::string>{"a", "m"}));
+    EXPECT_EQ(order.questions, std::vector<std::string>{"qa"});
+    EXPECT_FALSE(owners_.asked("qa", ayse));
+    EXPECT_EQ(owners_.begin("w", ayse), engine::RunOwners::Start::cancelled);
+    owners_.queued("later", ayse, "demo");
+    EXPECT_FALSE(owners_.still_waits("later", ayse));
+    EXPECT_EQ(owners_.begin("later", ayse), engine::RunOwners::Start::cancelled);
+    EXPECT_TRUE(owners_.stopping("m"));
+
+    auto late = on("automation.prompt_request", question("qm", "m"), mehmet);
+    EXPECT_FALSE(late.forward);
+    EXPECT_EQ(late.stop.runs, std::vector<std::string>{"m"});
+    EXPECT_EQ(late.stop.questions, std::vector<std::string>{"qm"});
+    EXPECT_TRUE(on("automation.progress", {{"runId", "m"}}, mehmet).forward) << "its other lines are still his";
+    for (const char* run : {"a", "m"}) {
+        EXPECT_FALSE(on("automation.lifecycle", lifecycle(run, "cancelled", "/cikti/x"), ayse).stop_note) << run;
+    }
+    EXPECT_EQ(owners_.open_runs(), 0u);
+}
+
 TEST_F(RunOwnersTest, StoppingOneUsersRunsLeavesTheOthers) {
     owners_.started("a", ayse);
     owners_.started("m", mehmet);

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "common/utf8.h"
-#include "pii_scrub_reference.h"
 #include "test_support.h"
 
 namespace helvo::services {
@@ -26,12 +25,10 @@ struct ScrubCase {
     std::string expected;
 };
 
-// Each case through the program's scrubber and through its rule-by-rule form, which must agree.
 void expect_scrubbed(std::span<const ScrubCase> cases) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what + ": " + c.input);
         EXPECT_EQ(services::diagnostics::scrub_pii(c.input), c.expected);
-        EXPECT_EQ(reference::scrub_pii_rule_by_rule(c.input), c.expected);
     }
 }
 
@@ -1234,11 +1231,13 @@ std::string folded_word(std::string word) {
 // when written as a setting's name before a password. Left out: the key words' own forms among them, and "parol",
 // read as "parola" mistyped before ":" or "=" (the drug of that name is written before a dose, no password).
 TEST(ScrubPii, RealWordsNearAKeyWordAreNoKeyWords) {
+    // (scripts/setup installs them with libhunspell-dev, without which the program does not build: absent, they are
+    // a broken setup, not a machine this test may pass over)
     const std::filesystem::path dictionaries = "/usr/share/hunspell";
-    if (std::system("hunspell -v >/dev/null 2>&1") != 0 || !std::filesystem::exists(dictionaries / "en_US.dic") ||
-        !std::filesystem::exists(dictionaries / "tr_TR.dic")) {
-        GTEST_SKIP() << "hunspell and its English and Turkish dictionaries (hunspell-en-us, hunspell-tr) are absent";
-    }
+    ASSERT_EQ(std::system("hunspell -v >/dev/null 2>&1"), 0) << "Debian's hunspell is absent: run scripts/setup";
+    ASSERT_TRUE(std::filesystem::exists(dictionaries / "en_US.dic") &&
+                std::filesystem::exists(dictionaries / "tr_TR.dic"))
+        << "the English and Turkish dictionaries (hunspell-en-us, hunspell-tr) are absent: run scripts/setup";
     std::set<std::string> candidates;
     for (const std::string key : {"password", "passwd", "sifre", "parola", "secret", "token", "passwort", "kennwort"}) {
         candidates.merge(edits_of(key));
@@ -1271,7 +1270,6 @@ TEST(ScrubPii, RealWordsNearAKeyWordAreNoKeyWords) {
              {word, std::string(1, static_cast<char>(std::toupper(word[0]))) + word.substr(1)}) {
             const std::string line = name + ": Abc_12345";
             EXPECT_EQ(services::diagnostics::scrub_pii(line), line);
-            EXPECT_EQ(reference::scrub_pii_rule_by_rule(line), line);
         }
     }
 }
@@ -2617,7 +2615,6 @@ TEST(ScrubPii, PasswordsOnALineThatNamesOne) {
     for (const std::string& line : kept) {
         SCOPED_TRACE(line);
         EXPECT_EQ(services::diagnostics::scrub_pii(line), line);
-        EXPECT_EQ(reference::scrub_pii_rule_by_rule(line), line);
     }
 }
 

@@ -47,6 +47,7 @@ protected:
         seams_.now_seconds = [] { return std::int64_t{1700000000}; };
     }
     void TearDown() override {
+        resume_atomic_writes();  // a test of run_app ended the program's writes
         for (auto& [name, value] : saved_env_) {
             if (value) {
                 ::setenv(name.c_str(), value->c_str(), 1);

@@ -69,11 +69,12 @@ TEST_F(UsageFlowTest, CommandsFetchAndAcknowledgeReports) {
 
     // Only the signed-in user's reports are fetched and acknowledged.
     ASSERT_TRUE(services::user_data::set_current_user(std::string("u1"), {}));
-    for (const std::string other : {"u2", "U1"}) {
-        auto refused = call_command("usage_pending", {{"userId", other}}, state);
-        EXPECT_FALSE(refused.ok) << other;
-        EXPECT_EQ(refused.message(), "Yalnızca oturum açmış kullanıcının koşu bildirimleri okunabilir.") << other;
-    }
+    EXPECT_EQ(call_command("usage_pending", {{"userId", "u2"}}, state).message(),
+              "Yalnızca oturum açmış kullanıcının koşu bildirimleri okunabilir.");
+    // The served id in capitals is refused as too like it.
+    EXPECT_EQ(call_command("usage_pending", {{"userId", "U1"}}, state).message(),
+              "Bu kimlik, bu bilgisayardaki başka bir kullanıcının kimliğine çok benziyor; veriler karışmasın diye "
+              "kabul edilmedi: U1");
     EXPECT_EQ(call_command("usage_pending", {{"userId", ""}}, state).message(), "Geçersiz kimlik: ");
     auto pending = call_command("usage_pending", {{"userId", "u1"}}, state);
     ASSERT_TRUE(pending.ok) << pending.json;

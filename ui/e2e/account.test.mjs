@@ -62,9 +62,17 @@ describe('account screens', async () => {
     firstName: 'Nur',
     lastName: 'Ulu',
   };
+  // An account whose id differs from Ayşe's only by letter case: on Windows it would open her folder and her key.
+  const LOOK_ALIKE = {
+    id: 'U-AYSE',
+    email: 'ayse.d@hastane.test',
+    password: PASSWORD,
+    firstName: 'Ayşe',
+    lastName: 'Doğan',
+  };
   let h;
   before(async () => {
-    h = await harness({ users: [AYSE, TEMP, UNVERIFIED, DEVICE], ...SEED_ORGS });
+    h = await harness({ users: [AYSE, TEMP, UNVERIFIED, DEVICE, LOOK_ALIKE], ...SEED_ORGS });
   });
 
   it('registration: the checks in order, the workplace, then the frame without the notice and with a key backup', async () => {
@@ -188,6 +196,35 @@ describe('account screens', async () => {
     assert.equal(await h.command('cloud_get_last_user'), null);
     assert.deepEqual(
       filesUnder(h.home).filter((f) => f.split(/[\\/]/).includes('NUL')),
+      [],
+    );
+    await page.getByRole('button', { name: 'Çıkış yap' }).click();
+    await page.getByRole('button', { name: 'Giriş Yap' }).waitFor();
+    await context.close();
+  });
+
+  it("an account whose id only looks like a stored clinician's is refused by its id alone and keeps nothing", async () => {
+    // Ayşe's key is on the device (her key set-up ran at an earlier sign-in).
+    await h.command('set_current_user', { userId: AYSE.id });
+    await h.command('crypto_provision_master_key', { userId: AYSE.id });
+    await h.command('set_current_user', { userId: null });
+    await h.command('cloud_clear_last_user');
+    const { page, context } = await suite.newPage(h);
+    await page.goto(h.url);
+    await signIn(page, LOOK_ALIKE.email, LOOK_ALIKE.password);
+    await page.getByRole('heading', { name: 'Hesabınızın verileri açılamadı' }).waitFor();
+    assert.equal(
+      await page.getByRole('alert').innerText(),
+      'Bu kimlik, bu bilgisayardaki başka bir kullanıcının kimliğine çok benziyor; veriler karışmasın diye kabul ' +
+        'edilmedi: U-AYSE',
+    );
+    assert.ok(!(await page.locator('body').innerText()).includes(AYSE.id), 'the stored id is not shown');
+    assert.deepEqual(await wrappedButtons(page), []);
+    await shot(page, 'refused-look-alike');
+    assert.equal(await h.command('get_current_user'), null);
+    assert.equal(await h.command('cloud_get_last_user'), null);
+    assert.deepEqual(
+      filesUnder(h.home).filter((f) => f.includes(LOOK_ALIKE.id)),
       [],
     );
     await page.getByRole('button', { name: 'Çıkış yap' }).click();

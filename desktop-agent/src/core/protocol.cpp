@@ -13,19 +13,17 @@ constexpr std::string_view unwritable_line =
 
 }  // namespace
 
-InputLine read_input_line(std::string_view line) {
-    auto value = json::parse(line, {.max_depth = request_max_depth, .duplicate_keys = json::DuplicateKeys::last_wins});
-    if (!value) {
-        return {std::unexpected(RequestLineError{AgentError::make(ErrorCode::BadRequest, not_json_line_message), {}}),
-                false};
-    }
+namespace {
+
+// The request in a line's value, or the error to answer with.
+InputLine read_request_value(nlohmann::json value) {
     std::optional<std::string> error_id;
     bool drive_stop = false;
-    if (value->is_object()) {
-        const auto id = value->find("id");
-        if (id != value->end() && id->is_string()) error_id = id->get<std::string>();
-        const auto type = value->find("type");
-        drive_stop = type != value->end() && type->is_string() && type->get_ref<const std::string&>() == "drive.stop";
+    if (value.is_object()) {
+        const auto id = value.find("id");
+        if (id != value.end() && id->is_string()) error_id = id->get<std::string>();
+        const auto type = value.find("type");
+        drive_stop = type != value.end() && type->is_string() && type->get_ref<const std::string&>() == "drive.stop";
     }
     const auto bad = [&]() -> InputLine {
         return {std::unexpected(RequestLineError{AgentError::make(ErrorCode::BadRequest, bad_envelope_message),
@@ -33,24 +31,43 @@ InputLine read_input_line(std::string_view line) {
                 drive_stop};
     };
     Request request;
-    if (value->is_object()) {
-        const auto id = value->find("id");
-        const auto type = value->find("type");
-        if (id == value->end() || !id->is_string() || type == value->end() || !type->is_string()) return bad();
+    if (value.is_object()) {
+        const auto id = value.find("id");
+        const auto type = value.find("type");
+        if (id == value.end() || !id->is_string() || type == value.end() || !type->is_string()) return bad();
         request.id = std::move(id->get_ref<std::string&>());
         request.type = std::move(type->get_ref<std::string&>());
-        const auto payload = value->find("payload");
-        if (payload != value->end()) request.payload = std::move(*payload);
-    } else if (value->is_array()) {
-        if (value->size() < 2 || value->size() > 3) return bad();
-        if (!(*value)[0].is_string() || !(*value)[1].is_string()) return bad();
-        request.id = std::move((*value)[0].get_ref<std::string&>());
-        request.type = std::move((*value)[1].get_ref<std::string&>());
-        if (value->size() == 3) request.payload = std::move((*value)[2]);
+        const auto payload = value.find("payload");
+        if (payload != value.end()) request.payload = std::move(*payload);
+    } else if (value.is_array()) {
+        if (value.size() < 2 || value.size() > 3) return bad();
+        if (!value[0].is_string() || !value[1].is_string()) return bad();
+        request.id = std::move(value[0].get_ref<std::string&>());
+        request.type = std::move(value[1].get_ref<std::string&>());
+        if (value.size() == 3) request.payload = std::move(value[2]);
     } else {
         return bad();
     }
     return {std::move(request), drive_stop};
+}
+
+}  // namespace
+
+InputLine read_input_line(std::string_view line) {
+    const json::ReadOptions options{.max_depth = request_max_depth, .duplicate_keys = json::DuplicateKeys::last_wins};
+    auto value = json::parse(line, options);
+    if (value) return read_request_value(std::move(*value));
+    RequestLineError refused{AgentError::make(ErrorCode::BadRequest, not_json_line_message), {}};
+    bool drive_stop = false;
+    // A request refused for its depth alone is still answered under its own id, and a stop in it still stops.
+    if (value.error().message == json::recursion_limit_message) {
+        if (auto cut = json::parse_cut_at_depth(line, options)) {
+            InputLine read = read_request_value(std::move(*cut));
+            refused.id = read.request ? std::optional<std::string>(read.request->id) : read.request.error().id;
+            drive_stop = read.drive_stop;
+        }
+    }
+    return {std::unexpected(std::move(refused)), drive_stop};
 }
 
 std::expected<Request, RequestLineError> parse_request_line(std::string_view line) {

@@ -39,7 +39,8 @@ inline constexpr std::string_view not_json_line_message = "İstek geçerli bir J
 inline constexpr std::string_view bad_envelope_message = "İstekte \"id\" ve \"type\" alanları metin olarak bulunmalı.";
 
 // Reads one (already trimmed) line: an object with text `id` and `type` and any `payload`, or an array
-// [id, type] / [id, type, payload]. Repeated member names: the last one counts.
+// [id, type] / [id, type, payload]. Repeated member names: the last one counts. A line that is not JSON is answered
+// under no id, except one refused only for nesting past the limit: that one is answered under the id it gives.
 std::expected<Request, RequestLineError> parse_request_line(std::string_view line);
 
 // A request line read once for both its readers: the request (or the error to answer with), and whether the line

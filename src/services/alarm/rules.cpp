@@ -5,7 +5,9 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <utility>
 
@@ -390,6 +392,19 @@ std::expected<void, std::string> check_alarm_rule_limits(const AlarmRules& rules
     return {};
 }
 
+std::expected<void, std::string> check_alarm_rule_ids(const AlarmRules& rules) {
+    std::map<std::string_view, const Rule*> first_with;
+    for (const Rule& rule : rules.rules) {
+        auto [earlier, added] = first_with.emplace(rule.id, &rule);
+        if (added) continue;
+        return std::unexpected(
+            fmt::format("'{}' ve '{}' kuralları aynı kimliği taşıyor: \"{}\". Her kuralın kimliği "
+                        "ayrı olmalı; kurallar kaydedilmedi.",
+                        earlier->second->name, rule.name, rule.id));
+    }
+    return {};
+}
+
 nlohmann::ordered_json alarm_rules_json(const AlarmRules& rules) {
     auto list = nlohmann::ordered_json::array();
     for (const Rule& rule : rules.rules) list.push_back(rule_json(rule));
@@ -418,6 +433,19 @@ std::vector<Rule> load_alarm_rules_from(const fs::path& file) {
     if (!bytes || !utf8::is_valid(*bytes)) return {};
     auto read = read_alarm_rules_text(*bytes);
     if (!read) return {};
+    std::set<std::string> taken;
+    for (const Rule& rule : read->rules) taken.insert(rule.id);
+    std::set<std::string> seen;
+    for (Rule& rule : read->rules) {
+        if (seen.insert(rule.id).second) continue;
+        for (std::size_t n = 2;; ++n) {
+            std::string own = fmt::format("{}-{}", rule.id, n);
+            if (!taken.insert(own).second) continue;
+            rule.id = std::move(own);
+            seen.insert(rule.id);
+            break;
+        }
+    }
     return std::move(read->rules);
 }
 

@@ -89,6 +89,10 @@ inline constexpr std::size_t alarm_max_total_condition_values = 2000;
 // (gönderilen: 200000).").
 std::expected<void, std::string> check_alarm_rule_limits(const AlarmRules& rules);
 
+// Nothing, or the Turkish text naming the first id two rules of the set share, and the two rules: an alarm is
+// dismissed and snoozed by its rule's id, which must then name one rule.
+std::expected<void, std::string> check_alarm_rule_ids(const AlarmRules& rules);
+
 // The file form (two blanks per level, no line break at the end) and the compact form of the page's answer.
 std::string write_alarm_rules_file(const AlarmRules& rules);
 std::string write_alarm_rules_compact(const AlarmRules& rules);
@@ -99,7 +103,9 @@ std::filesystem::path alarm_rules_path_in(const std::filesystem::path& folder);
 std::filesystem::path alarm_rules_path();
 
 // The rules of the file: empty when it is missing, cannot be read, is not UTF-8 or does not read as AlarmRules.
-// Never fails, never logs, never writes.
+// A rule whose id an earlier rule of the file has (written before sets were checked for it) is kept under that id
+// with "-2" (or the first of "-3", "-4"… that no rule has): each alarm then names one rule, and the next save writes
+// the ids as the page got them. Never fails, never logs, never writes.
 std::vector<Rule> load_alarm_rules_from(const std::filesystem::path& file);
 std::vector<Rule> load_alarm_rules();
 

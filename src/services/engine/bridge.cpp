@@ -619,6 +619,23 @@ void engine_request_async(SidecarManager& manager, std::string_view type, std::o
 
 namespace {
 
+// A line the reader refused for nesting too deep that is otherwise the reply to a request (an object with a text
+// `id`): an error reply in its place, so that the request ends now instead of waiting for a reply that has come.
+std::optional<SidecarMessage> too_deep_reply(std::string_view line, const std::string& error) {
+    if (!error.starts_with(json::recursion_limit_message)) return std::nullopt;
+    auto cut = json::parse_cut_at_depth(line, {.max_depth = json::message_max_depth});
+    if (!cut || !cut->is_object()) return std::nullopt;
+    auto id = cut->find("id");
+    if (id == cut->end() || !id->is_string()) return std::nullopt;
+    SidecarMessage reply;
+    reply.id = id->get<std::string>();
+    reply.type = "error";
+    reply.payload =
+        Json{{"code", std::string(reply_too_deep_code)},
+             {"message", fmt::format("Motorun yanıtı {} düzeyden derin iç içe; okunmadı.", json::message_max_depth)}};
+    return reply;
+}
+
 // `stray` holds the lines that are no protocol message, as the standard error's lines are held: a value printed
 // on the line after its name is scrubbed with it; `stray_error` is what the last of them failed on. A blank line is
 // nothing to log, but it goes to a wait under way: a form's part puts one between its name and its value.
@@ -630,9 +647,13 @@ void handle_engine_line(SidecarManager& manager, const SidecarHost& host, std::s
     }
     auto parsed = parse_sidecar_message(line);
     if (!parsed) {
-        stray_error = parsed.error();
-        stray.push(std::string(line));
-        return;
+        if (auto refused = too_deep_reply(line, parsed.error())) {
+            parsed = std::move(*refused);
+        } else {
+            stray_error = parsed.error();
+            stray.push(std::string(line));
+            return;
+        }
     }
     SidecarMessage& message = *parsed;
     if (message.id) {

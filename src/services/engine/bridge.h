@@ -65,6 +65,10 @@ struct SidecarMessage {
 // The error is the reader's message.
 std::expected<SidecarMessage, std::string> parse_sidecar_message(std::string_view line);
 
+// The code of the error a request gets when its reply nests deeper than a message may: the reply is not read, and
+// the request fails at once instead of waiting on.
+inline constexpr std::string_view reply_too_deep_code = "REPLY_TOO_DEEP";
+
 // The compact request line (without the line feed): keys `id`, `type`, `payload` in that order; no `payload`
 // key at all when there is none. Objects inside the payload have their keys in ascending byte order.
 std::string serialize_request(std::string_view id, std::string_view type, const std::optional<Json>& payload);

@@ -49,7 +49,7 @@ bool terminal(std::string_view phase) { return phase == "completed" || phase == 
 
 void RunOwners::queued(const std::string& run_id, UserId user, std::string automation_id) {
     std::lock_guard lock(mutex_);
-    waiting_[run_id] = Waiting{std::move(user), std::move(automation_id), false};
+    waiting_[run_id] = Waiting{std::move(user), std::move(automation_id), for_good_};
 }
 
 bool RunOwners::still_waits(const std::string& run_id, const UserId& served) {
@@ -93,7 +93,7 @@ void RunOwners::finished(const std::string& run_id, const std::optional<std::str
 bool RunOwners::stopping(const std::string& run_id) {
     std::lock_guard lock(mutex_);
     auto id = open_id(run_id);
-    return id && runs_[*id].stopping;
+    return id && (runs_[*id].stopping || for_good_);
 }
 
 std::optional<std::string> RunOwners::open_id(const std::string& run_id) {
@@ -179,7 +179,7 @@ EventVerdict RunOwners::on_event(std::string_view type, const std::optional<nloh
         }
         Run* run = id ? &runs_[*id] : nullptr;
         const UserId owner = run ? run->user : served;
-        if (owner != served || (run && run->stopping)) {
+        if (for_good_ || owner != served || (run && run->stopping)) {
             // Nobody who may answer it is here: the engine is not left waiting. Its run is told to stop first (once
             // more when it was told already, and asked only afterwards), so that the cancel ends the question
             // instead of an answer the run would go on with; the answer after it is for an engine that keeps a
@@ -187,7 +187,7 @@ EventVerdict RunOwners::on_event(std::string_view type, const std::optional<nloh
             verdict.forward = false;
             if (question) verdict.stop.questions.push_back(*question);
             if (run) {
-                run->stopping = true;
+                if (!for_good_) run->stopping = true;
                 verdict.stop.runs.push_back(*id);
             }
             return verdict;
@@ -217,12 +217,12 @@ EventVerdict RunOwners::on_event(std::string_view type, const std::optional<nloh
 }
 
 template <class Pick>
-StopOrder RunOwners::stop_where(Pick pick) {
+StopOrder RunOwners::stop_where(Pick pick, bool noted) {
     StopOrder order;
     std::lock_guard lock(mutex_);
     for (auto& [id, run] : runs_) {
         if (run.stopping || !pick(run.user)) continue;
-        run.stopping = true;
+        if (noted) run.stopping = true;
         order.runs.push_back(id);
     }
     for (auto& [id, waiting] : waiting_) {
@@ -244,6 +244,14 @@ StopOrder RunOwners::stop_all_but(const UserId& keep) {
 
 StopOrder RunOwners::stop_runs_of(const UserId& user) {
     return stop_where([&](const UserId& owner) { return owner == user; });
+}
+
+StopOrder RunOwners::stop_for_good() {
+    {
+        std::lock_guard lock(mutex_);
+        for_good_ = true;
+    }
+    return stop_where([](const UserId&) { return true; }, false);
 }
 
 CancelOrder RunOwners::cancel_of(const UserId& user, const std::optional<std::string>& run_id) {

@@ -91,6 +91,11 @@ public:
     StopOrder stop_all_but(const UserId& keep);
     // The same for the runs of `user` alone.
     StopOrder stop_runs_of(const UserId& user);
+    // Nobody is left to answer the engine (the program's input has ended): every open run is told to stop and its
+    // questions answered as cancelled, runs waiting their turn, or queued from now on, will not start, and every
+    // later question is answered as cancelled at once, its run told to stop again. No stop note: its user did not
+    // leave.
+    StopOrder stop_for_good();
     // The user's own "Durdur": their runs (only `run_id` when given); waiting ones will not start.
     CancelOrder cancel_of(const UserId& user, const std::optional<std::string>& run_id);
 
@@ -128,10 +133,13 @@ private:
     std::optional<std::string> run_of(const std::optional<nlohmann::json>& payload);
     // The open run a run id names, following a re-key. Lock held.
     std::optional<std::string> open_id(const std::string& run_id);
+    // The runs `pick` chooses by user: marked stopping when `noted` (a stop note at their end), told to stop either
+    // way.
     template <class Pick>
-    StopOrder stop_where(Pick pick);
+    StopOrder stop_where(Pick pick, bool noted = true);
 
     std::mutex mutex_;
+    bool for_good_ = false;  // stop_for_good was called
     std::map<std::string, Run> runs_;
     std::map<std::string, Waiting> waiting_;
     std::map<std::string, std::string> rekeyed_;  // the id automation_run gave -> the engine's

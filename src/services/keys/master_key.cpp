@@ -1,5 +1,6 @@
 #include "services/keys/master_key.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
@@ -30,6 +31,16 @@ std::string_view key_state_name(KeyState state) {
 namespace {
 
 std::string user_part(UserId user) { return user ? std::string(*user) : std::string("default"); }
+
+// How the credentials folder names a user's files: the user id (or "default") between a prefix and a suffix.
+struct KeyFileName {
+    std::string_view prefix;
+    std::string_view suffix;
+    std::string of(UserId user) const { return std::string(prefix) + user_part(user) + std::string(suffix); }
+};
+constexpr KeyFileName primary_key_file{".master-", ".primary"};
+constexpr KeyFileName backup_key_file{".master-", ".backup"};
+constexpr KeyFileName canary_file{".canary-", ".enc"};
 
 // The user as diagnostics write it: None, or Some("id") with quotes and backslashes escaped.
 std::string user_for_diagnostics(UserId user) {
@@ -180,19 +191,39 @@ fs::path ensure_credentials_dir() {
 
 CryptoResult<void> check_user(UserId user) {
     if (!user) return {};
-    if (auto ok = check_user_id(*user); !ok) return std::unexpected(CryptoError::invalid_data(ok.error()));
+    if (auto ok = check_user_id(*user, key_file_user_ids()); !ok) {
+        return std::unexpected(CryptoError::invalid_data(ok.error()));
+    }
     return {};
+}
+
+std::vector<std::string> key_file_user_ids() {
+    std::vector<std::string> users;
+    std::error_code ec;
+    for (fs::directory_iterator it(credentials_dir(), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        for (const KeyFileName& form : {primary_key_file, backup_key_file, canary_file}) {
+            if (name.size() <= form.prefix.size() + form.suffix.size() || !name.starts_with(form.prefix) ||
+                !name.ends_with(form.suffix)) {
+                continue;
+            }
+            std::string user = name.substr(form.prefix.size(), name.size() - form.prefix.size() - form.suffix.size());
+            if (is_user_id(user) && std::find(users.begin(), users.end(), user) == users.end()) {
+                users.push_back(std::move(user));
+            }
+        }
+    }
+    return users;
 }
 
 std::string keyring_account(UserId user) { return user ? "user:" + std::string(*user) : std::string("default"); }
 
 KeyFilePaths key_file_paths(UserId user) {
     const fs::path dir = credentials_dir();
-    const std::string part = user_part(user);
-    return {dir / (".master-" + part + ".primary"), dir / (".master-" + part + ".backup")};
+    return {dir / primary_key_file.of(user), dir / backup_key_file.of(user)};
 }
 
-fs::path canary_path(UserId user) { return credentials_dir() / (".canary-" + user_part(user) + ".enc"); }
+fs::path canary_path(UserId user) { return credentials_dir() / canary_file.of(user); }
 
 fs::path legacy_key_path() { return credentials_dir() / ".key"; }
 

@@ -11,7 +11,9 @@
 //  - a key check never creates a key and never rewrites an existing key-check file, so a mismatch found at one
 //    start cannot be papered over by the next;
 //  - a key-check file is written all-or-nothing;
-//  - user ids pass the user id check (check_user_id) before any file or store access.
+//  - user ids pass the user id check (check_user_id) before any file or store access, against the users whose key
+//    files are in the credentials folder: a look-alike of one of them would name that user's files and store entry
+//    on Windows.
 //
 // Nothing is cached: every call reads the files (and the store) again. Functions take no lock of their own and may
 // run on any thread; they block on file operations and on store calls (up to the keyring time-out each).
@@ -54,8 +56,10 @@ std::filesystem::path credentials_dir();
 // The same folder, created owner-only if missing (a failure is ignored: the writes that follow report it).
 std::filesystem::path ensure_credentials_dir();
 
-// Nothing for the device key or a valid id; InvalidData "Geçersiz kimlik: ..." otherwise.
+// Nothing for the device key or a valid id; InvalidData with check_user_id's text otherwise.
 CryptoResult<void> check_user(UserId user);
+// The users with a key file or key-check file in the credentials folder (the device key's aside).
+std::vector<std::string> key_file_user_ids();
 
 std::string keyring_account(UserId user);
 struct KeyFilePaths {

@@ -1,5 +1,6 @@
 #include "services/user_data/data_dir.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 #include <utility>
@@ -8,6 +9,7 @@
 #include "common/unicode.h"
 #include "common/utf8.h"
 #include "platform/known_folders.h"
+#include "services/keys/master_key.h"
 
 namespace helvo::services::user_data {
 
@@ -16,6 +18,9 @@ namespace {
 // The process-wide current user. Kept here rather than in AppState because every path computation reads it
 // without having the state at hand (the alarm rules, the key lookups, the run reports).
 struct CurrentUserSlot {
+    // Held by a change of user from its check on, so that two look-alikes asked for at once, neither stored yet,
+    // never each pass a check that did not see the other; taken before `mutex`, and across file access.
+    std::mutex changing;
     std::mutex mutex;
     std::optional<std::string> user_id;
     std::uint64_t epoch = 0;  // changes of user so far
@@ -68,15 +73,33 @@ std::filesystem::path active_data_dir() {
     return user ? user_data_dir(*user) : data_root();
 }
 
+std::vector<std::string> stored_user_ids() {
+    std::vector<std::string> users = keys::key_file_user_ids();
+    const auto add = [&users](std::string user) {
+        if (is_user_id(user) && std::find(users.begin(), users.end(), user) == users.end()) {
+            users.push_back(std::move(user));
+        }
+    };
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(data_root() / "users", ec), end; !ec && it != end; it.increment(ec)) {
+        add(it->path().filename().string());
+    }
+    if (auto served = current_user_id()) add(std::move(*served));
+    return users;
+}
+
 std::expected<void, std::string> set_current_user(std::optional<std::string> user_id,
                                                   const std::function<void()>& user_changed) {
-    // The id becomes a folder name under users/: an id with a separator or ".." would point every per-user
-    // reader and writer outside the user's folder.
-    if (user_id) {
-        if (auto checked = check_user_id(*user_id); !checked) return std::unexpected(std::move(checked.error()));
-    }
+    auto& slot = current_user_slot();
     {
-        auto& slot = current_user_slot();
+        std::lock_guard change(slot.changing);
+        // The id becomes a folder name under users/: an id with a separator or ".." would point every per-user
+        // reader and writer outside the user's folder, and a look-alike of a stored user's at theirs.
+        if (user_id) {
+            if (auto checked = check_user_id(*user_id, stored_user_ids()); !checked) {
+                return std::unexpected(std::move(checked.error()));
+            }
+        }
         std::lock_guard lock(slot.mutex);
         if (slot.user_id != user_id) ++slot.epoch;
         slot.user_id = std::move(user_id);

@@ -9,7 +9,8 @@
 // The current user is one process-wide slot that only set_current_user changes; it is empty from start until the
 // page's first call and is never saved.
 // Threading: every function may be called from any thread. The slot's lock is held only to copy or replace the id,
-// never across file access or another lock.
+// never across file access or another lock; set_current_user holds a lock of its own across its check (which lists
+// the stored users) and the change, so that changes of user come one at a time.
 
 #include <cstdint>
 #include <expected>
@@ -18,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace helvo::services::user_data {
 
@@ -46,10 +48,15 @@ bool still_served(std::uint64_t epoch);
 // The current user's folder, or the data root while nobody is signed in.
 std::filesystem::path active_data_dir();
 
+// The users this device keeps anything for, whose look-alikes are refused (check_user_id): the folders of users/
+// in the data root, the users with key files in the credentials folder (keys::key_file_user_ids) and the user
+// served now, whose folder may not exist yet. Names that cannot be a user id are left out.
+std::vector<std::string> stored_user_ids();
+
 // Makes `user_id` the current user (nothing: nobody), then calls `user_changed` (when given) outside the slot's
 // lock: the program reloads the alarm rules from the new active data folder there and empties the alarms. An id
-// that cannot be a user's (check_user_id) is refused with "Geçersiz kimlik: {id}" before anything changes, and the
-// callback is not called.
+// that cannot be a user's, or that only looks like another stored user's (check_user_id against
+// stored_user_ids), is refused with the check's text before anything changes, and the callback is not called.
 std::expected<void, std::string> set_current_user(std::optional<std::string> user_id,
                                                   const std::function<void()>& user_changed);
 

@@ -1,12 +1,5 @@
 #include "services/user_data/legacy_migration.h"
 
-#include <fcntl.h>
-#include <stdio.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
-
 #include <fmt/format.h>
 
 #include "common/atomic_file.h"
@@ -31,51 +24,6 @@ fs::file_type type_no_follow(const fs::path& path) {
 }
 
 bool exists_no_follow(const fs::path& path) { return type_no_follow(path) != fs::file_type::not_found; }
-
-std::error_code last_error() { return std::error_code(errno, std::generic_category()); }
-
-enum class NewFile { written, already_there };
-
-// Creates `path` with exactly `data`, all or nothing, and never over anything already at the path: the data goes
-// to a temporary file beside it first, which is then renamed to the path only if nothing is there.
-std::expected<NewFile, std::error_code> create_new_file(const fs::path& path, std::span<const std::uint8_t> data) {
-    static std::atomic<unsigned long> counter{0};
-    const fs::path temp = atomic_temp_path(path, fmt::format("{}-{}", ::getpid(), counter.fetch_add(1)));
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0) return std::unexpected(last_error());
-    auto fail = [&](std::error_code error) -> std::unexpected<std::error_code> {
-        if (fd >= 0) ::close(fd);
-        ::unlink(temp.c_str());
-        return std::unexpected(error);
-    };
-    for (std::size_t done = 0; done < data.size();) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail(last_error());
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0) return fail(last_error());
-    if (::close(fd) != 0) {
-        const auto error = last_error();
-        ::unlink(temp.c_str());
-        return std::unexpected(error);
-    }
-    int renamed = ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
-    if (renamed != 0 && (errno == EINVAL || errno == ENOSYS)) {
-        // A file system without the no-replace rename: a hard link fails the same way when the name is taken.
-        renamed = ::link(temp.c_str(), path.c_str());
-        if (renamed == 0) ::unlink(temp.c_str());
-    }
-    if (renamed != 0) {
-        const auto error = last_error();
-        ::unlink(temp.c_str());
-        if (error == std::errc::file_exists) return NewFile::already_there;
-        return std::unexpected(error);
-    }
-    return NewFile::written;
-}
 
 // The reason a file was not copied, or nothing when it was (or was found there already).
 std::optional<std::string> copy_one(const fs::path& source, const fs::path& target,
@@ -105,9 +53,10 @@ std::optional<std::string> copy_one(const fs::path& source, const fs::path& targ
         fs::create_directories(target.parent_path(), ec);
         if (ec) return fmt::format("mkdir {}: {}", path_display(target.parent_path()), os_error_text(ec));
     }
-    auto written = create_new_file(target, *sealed);
+    // All or nothing, and never over anything already at the path.
+    auto written = write_new_file_atomic(target, *sealed);
     if (!written) return fmt::format("write: {}", os_error_text(written.error()));
-    if (*written == NewFile::written) ++report.migrated_files;
+    if (*written) ++report.migrated_files;
     return std::nullopt;
 }
 
@@ -182,7 +131,7 @@ void prune_empty_dirs(const fs::path& folder) {
 }
 
 std::expected<MigrationReport, std::string> migrate_legacy_data_for_user(std::string_view user_id) {
-    if (auto checked = check_user_id(user_id); !checked) return std::unexpected(checked.error());
+    if (auto checked = check_user_id(user_id, stored_user_ids()); !checked) return std::unexpected(checked.error());
     MigrationReport report;
     const fs::path root = data_root();
     bool present = false;

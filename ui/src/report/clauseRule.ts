@@ -49,10 +49,11 @@ const JOINS = /\s+(?:ve|veya|ya da|ama|fakat|ancak|lakin|ise|and|or|but|however|
 // aureus", "No pathogens isolated other than …", "E. coli'den başka üreme olmadı", "Candida dışında üreme olmadı").
 // (matched in the text folded without Turkish letters, which keeps its positions)
 // What an English exception sets apart follows it, to the next cut ("Except for E. coli, no growth"); a Turkish one
-// follows what it sets apart ("1 şişe hariç üreme yok", "Norovirus dışındaki tüm hedefler negatif").
+// follows what it sets apart ("1 şişe hariç üreme yok", "Norovirus dışındaki tüm hedefler negatif"); "başka" only after
+// the ablative it takes as an exception ("E. coli'den başka"), not as "other" ("başka hastaya ait").
 const EXCEPTIONS_BEFORE = /(?:^|\s+)(?:except(?: for)?|besides|apart from|aside from|other than)\s+/gu;
 const EXCEPTIONS_AFTER =
-  /(?<=\S)\s+(?:disinda|disindaki|haric|haricinde|haricindeki|baska|disi(?=\s+(?:ureme|tum|butun|hic|diger|baska)))\s+/gu;
+  /(?<=\S)\s+(?:disinda|disindaki|haric|haricinde|haricindeki|disi(?=\s+(?:ureme|tum|butun|hic|diger|baska)))\s+|(?<=[dt][ae]n)\s+baska\s+/gu;
 
 type Except = 'before' | 'after' | null;
 interface Join {
@@ -89,8 +90,9 @@ function sentenceEnds(text: string, at: number): boolean {
   return !/(?:(?<![\p{L}\d])\p{L}|\d|(?<!\p{L})(?:sp|spp|ssp|subsp|dr|no))$/iu.test(before);
 }
 
-// The text cut at the places that end a clause, outside brackets.
-function hardParts(text: string): string[] {
+// The text cut outside brackets wherever `cuts` says a character ends a part, and at every line break (which ends an
+// open bracket too: a template's lines stand apart); the parts trimmed.
+export function cutOutsideBrackets(text: string, cuts: (text: string, at: number) => boolean): string[] {
   const parts: string[] = [];
   let depth = 0;
   let start = 0;
@@ -98,21 +100,31 @@ function hardParts(text: string): string[] {
     const c = text[i];
     if (c === '(' || c === '[') depth++;
     else if ((c === ')' || c === ']') && depth > 0) depth--;
-    else if (c === '\n' || (depth === 0 && (c === ';' || (c === '.' && sentenceEnds(text, i))))) {
+    else if (c === '\n' || (depth === 0 && cuts(text, i))) {
       parts.push(text.slice(start, i));
       start = i + 1;
-      // a line break ends an open bracket too: a template's lines stand apart
       if (c === '\n') depth = 0;
     }
   }
   parts.push(text.slice(start));
-  return parts.map((p) => p.trim()).filter((p) => /[\p{L}\d+-]/u.test(p));
+  return parts.map((p) => p.trim());
+}
+
+// The text cut at the places that end a clause, outside brackets.
+function hardParts(text: string): string[] {
+  const ends = (t: string, i: number) => t[i] === ';' || (t[i] === '.' && sentenceEnds(t, i));
+  return cutOutsideBrackets(text, ends).filter((p) => /[\p{L}\d+-]/u.test(p));
 }
 
 // The clauses of a text: its parts, each further cut at conjunctions and commas where the part before states
 // something. `excepted`: what an exception sets apart.
-function piecesOf(text: string, read: (clause: string) => ClauseReading): { text: string; excepted: boolean }[] {
-  const out: { text: string; excepted: boolean }[] = [];
+export interface Piece {
+  text: string;
+  excepted: boolean;
+}
+
+export function piecesOf(text: string, read: (clause: string) => ClauseReading): Piece[] {
+  const out: Piece[] = [];
   let carried = '';
   for (const part of hardParts(text)) {
     // a label alone on its line ("Üreyen mikroorganizma:") goes with the value on the next

@@ -145,7 +145,7 @@ describe('classification by name', () => {
         ...['Hepatit B seroloji', 'Salmonella Aglütinasyonu (Gruber-Widal)', "Brucella Coombs'lu Aglütinasyon"],
         ...['Leptospira mikroaglütinasyon testi', 'HIV 1/2 Ag/Ab (Combo)', 'HCV Ag/Ab Kombo', 'Monospot'],
         ...['QuantiFERON-TB Gold Plus', 'T-SPOT.TB', 'İnterferon Gama Salınım Testi (IGRA)', 'ASO'],
-        ...['SARS-CoV-2 Antikor (IgG)'],
+        ...['SARS-CoV-2 Antikor (IgG)', 'ASLO', 'Antistreptolizin O', 'ANTISTREPTOLIZIN-O TITRESI'],
       ].map((name): [string, string, string, null] => [name, 'Serum', 'seroloji', null]),
       // a rapid antigen test
       ['Grup A Streptokok Hızlı Antijen Testi', 'Boğaz sürüntüsü', 'pcr', null],
@@ -195,6 +195,16 @@ describe('classification by name', () => {
       ['Kalın Damla (Sıtma)', 'Kan', 'mikroskopi', null],
       ['Selofan Bant', 'Perianal', 'mikroskopi', null],
       ['Gaitada Parazit Mikroskopisi', 'Gaita', 'mikroskopi', null],
+      ['Stool Microscopy', 'Stool', 'mikroskopi', null],
+      ['GAITA MIKROSKOPISI', 'GAITA', 'mikroskopi', null],
+      // an isolate's carbapenemase, by the enzyme or its method
+      ...[
+        'Karbapenemaz Tespiti',
+        'Carbapenemase Detection',
+        'KARBAPENEMAZ (IMMUNOKROMATOGRAFIK)',
+        'Carba NP',
+        'mCIM',
+      ].map((name): [string, string, string, null] => [name, 'İzolat', 'pcr', null]),
       // a stain, a direct look, a skin test, a stool's occult blood, a sequencing: tests too, whatever the material
       ['Doku Mantar Boyası (PAS)', 'Doku', 'mikroskopi', null],
       ['Pneumocystis DFA', 'BAL', 'mikroskopi', null],

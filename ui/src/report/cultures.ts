@@ -74,11 +74,12 @@ const CATHETER_TIP = /kateter(?:i|in)?\s*uc|catheter\s*tip/;
 // a test name writes them ("İdrar Antijeni", "Toksini", "Aglütinasyonu", "PCR'ı"):
 // - a serology or another test of the immune response: an antibody, an agglutination and its titre ("Brucella Rose
 //   Bengal", "Wright", "Coombs'lu", "Gruber-Widal"), a marker ("Anti-HIV", "HBsAg", "IgM", "VDRL"), a combined
-//   antigen/antibody screen ("HIV Ag/Ab Combo"), an interferon-gamma release assay ("QuantiFERON", "T-SPOT.TB");
+//   antigen/antibody screen ("HIV Ag/Ab Combo"), an interferon-gamma release assay ("QuantiFERON", "T-SPOT.TB"), an
+//   antistreptolysin titre ("ASO", "ASLO", "Antistreptolizin O");
 // - an antigen, toxin or molecular test: "PCR", a target's nucleic acid ("HBV DNA"), a system's name ("Xpert
 //   MTB/RIF"), a rapid test ("Hızlı Strep A"), a fungal antigen.
 const SEROLOGY =
-  /(?<!\p{L})(?:anti(?=[-\s])|hbsag|hbeag|ig[gma]|vdrl|rpr|tpha|elisa|wright|rose\s+bengal|widal|gruber|coombs\p{L}*|monospot|paul.bunnell|weil.felix|igra|quantiferon|t.?spot|interferon|ifn|ag\s*\/\s*ab|kombo|combo|titre|titer|aso)(?!\p{L})|antikor|antibod|seroloj|aglutinasyon|agglutinat/u;
+  /(?<!\p{L})(?:anti(?=[-\s])|hbsag|hbeag|ig[gma]|vdrl|rpr|tpha|elisa|wright|rose\s+bengal|widal|gruber|coombs\p{L}*|monospot|paul.bunnell|weil.felix|igra|quantiferon|t.?spot|interferon|ifn|ag\s*\/\s*ab|kombo|combo|titre|titer|aso|aslo)(?!\p{L})|antikor|antibod|seroloj|aglutinasyon|agglutinat|antistreptoli[sz]in/u;
 const ANTIGEN_OR_MOLECULAR =
   /(?<!\p{L})(?:pcr|naat|rt-pcr|dna|rna|x-?pert|genexpert|ag|hizli|rapid)(?:['’]\p{L}+)?(?!\p{L})|antijen|antigen|toksin|toxin|galaktomannan|mannan|glukan|molekuler/u;
 // A respiratory panel by any of its names: "Solunum yolu viral panel", "Respiratuvar Panel", "Solunum PCR".
@@ -105,13 +106,13 @@ const NOT_RESPIRATORY =
 //   haemagglutination or immunofluorescence ("Hidatik Kist IHA", "ANA (IFA)"), an antibody's dipstick ("Leishmania
 //   rK39", "Brucellacapt");
 // - an antigen or molecular test: a stool's occult blood or calprotectin ("Gaitada Gizli Kan", "FOBT"), a sequencing
-//   ("16S rRNA Dizileme").
+//   ("16S rRNA Dizileme"), an isolate's carbapenemase ("Karbapenemaz Tespiti", "Carba NP", "mCIM").
 const STAIN =
   /boyasi|(?<!\p{L})(?:pas|gms|grocott|giemsa|dfa|o\s*&\s*p)(?!\p{L})|parasit|ova\s+(?:and|&|ve)\s+parazit/u;
 const IMMUNE_TEST =
   /tuberkulin|tuberculin|mantoux|(?<!\p{L})(?:ppd|iha|ifa|ana|rk\s*-?\s*39)(?!\p{L})|brucellacapt|hemaglutinasyon/u;
 const OTHER_TEST =
-  /gizli\s+kan|occult\s+blood|(?<!\p{L})fobt(?!\p{L})|kalprotektin|calprotectin|(?<!\p{L})16s(?!\p{L})|dizileme|sekanslama|sequencing/u;
+  /gizli\s+kan|occult\s+blood|(?<!\p{L})fobt(?!\p{L})|kalprotektin|calprotectin|(?<!\p{L})16s(?!\p{L})|dizileme|sekanslama|sequencing|karbapenemaz|carbapenemase|carba\s*np|(?<!\p{L})[em]cim(?!\p{L})/u;
 
 export interface Classified {
   category: CultureCategory;

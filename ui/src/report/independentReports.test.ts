@@ -5,14 +5,14 @@
 // gives it. Rows the tester found arguable carry the meaning settled for them, and why. A fourth table
 // (testdata/probe-reports.txt), by another such tester, is read the same way, and so is a fifth
 // (testdata/fifth-tester-reports.txt).
-import { describe, expect, it } from 'vitest';
+import { describe, it } from 'vitest';
 import table from './testdata/independent-reports.txt?raw';
 import fifthTable from './testdata/fifth-tester-reports.txt?raw';
 import probeTable from './testdata/probe-reports.txt?raw';
 import { classifyCulture, cultureStatus, resultBadge } from './cultures';
 import { swabStatus } from './labs';
 import { isScreeningCulture } from './normalize';
-import { BADGE_MEANING, cultureOf, reportRows, type Meaning, type Report } from './testdata/reportTables';
+import { BADGE_MEANING, cultureOf, expectShown, reportRows, type Meaning, type Report } from './testdata/reportTables';
 
 const REPORTS = reportRows(table, 'independent-reports.txt');
 const PROBES = reportRows(probeTable, 'probe-reports.txt');
@@ -52,20 +52,20 @@ function shownAs(r: Report): string {
 describe('texts of a tester who never saw the reader, shown with the meaning a microbiologist gives', () => {
   it.each(REPORTS.map((r) => [r.line, r.meaning, r.test, r.text, r]))('line %i: %s — %s: %j', (...args) => {
     const r = args[4] as Report;
-    expect(shownAs(r)).toBe(SAME[r.meaning]);
+    expectShown(r, shownAs(r), SAME[r.meaning]);
   });
 });
 
 describe('texts of a fourth tester: unread values beside negatives, gonococcal PCRs, bottle lines', () => {
   it.each(PROBES.map((r) => [r.line, r.meaning, r.test, r.text, r]))('line %i: %s — %s: %j', (...args) => {
     const r = args[4] as Report;
-    expect(shownAs(r)).toBe(SAME[r.meaning]);
+    expectShown(r, shownAs(r), SAME[r.meaning]);
   });
 });
 
 describe('texts of a fifth tester: reference columns, stated cut-offs, long incubations, tests that are no culture', () => {
   it.each(FIFTH.map((r) => [r.line, r.meaning, r.test, r.text, r]))('line %i: %s — %s: %j', (...args) => {
     const r = args[4] as Report;
-    expect(shownAs(r)).toBe(SAME[r.meaning]);
+    expectShown(r, shownAs(r), SAME[r.meaning]);
   });
 });

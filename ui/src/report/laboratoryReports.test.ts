@@ -7,7 +7,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import table from './testdata/laboratory-reports.txt?raw';
 import * as sectionRules from './cultures';
-import { BADGE_MEANING, cultureOf, reportRows, type Meaning, type Report } from './testdata/reportTables';
+import { BADGE_MEANING, cultureOf, expectShown, reportRows, type Meaning, type Report } from './testdata/reportTables';
 import type * as TurkishModel from './turkish';
 
 const REPORTS = reportRows(table, 'laboratory-reports.txt');
@@ -26,7 +26,7 @@ function shownAs(rules: typeof sectionRules, r: Report): Meaning | string {
 describe('reports as laboratories write them, shown with the meaning a microbiologist gives them', () => {
   it.each(REPORTS.map((r) => [r.line, r.meaning, r.test, r.text, r]))(
     'line %i: %s — %s: %j',
-    (_, meaning, __, ___, r) => expect(shownAs(sectionRules, r)).toBe(meaning),
+    (_, meaning, __, ___, r) => expectShown(r, shownAs(sectionRules, r), meaning),
   );
 });
 

@@ -1282,7 +1282,14 @@ describe('how long each kind of culture is read', () => {
   ];
   it.each(KINDS)('%s: %i days', (test, days, ends = days) => {
     const read = (text: string) => readResult(text, test).verdict;
-    const ended = (n: number) => [`${n} günlük inkübasyon sonunda üreme olmadı`, `No growth after ${n} days`];
+    // (in English the word that ends the incubation may stand a word or two before the count)
+    const ended = (n: number) => [
+      `${n} günlük inkübasyon sonunda üreme olmadı`,
+      `No growth after ${n} days`,
+      `Negative following ${n} days of incubation`,
+      `No growth at the end of ${n} days`,
+      `Incubation completed at ${n} days; no growth`,
+    ];
     for (const text of [`${(days - 1) * 24} saatte üreme yok`, `${days - 1}. gün: üreme yok`, ...ended(ends - 1)]) {
       expect(read(text), text).toBe('interim');
     }
@@ -1834,18 +1841,19 @@ describe('a retest and a correction', () => {
     ['Anti-HIV 1/2', 'İlk çalışmada nonreaktif, tekrar çalışmada reaktif.', 'growth'],
     ['Anti-HIV 1/2', 'İlk çalışmada reaktif, tekrar çalışmada reaktif.', 'growth'],
     ['Yara Kültürü', 'Üreme oldu yazılmıştı, düzeltilmiştir; sonuç tekrar değerlendirilecek.', 'unclear'],
+    // a growth the correction gives to another patient is none of this sample's
     [
       'İdrar Kültürü',
       'Düzeltme: "E. coli üredi" ifadesi başka hastaya ait olup sehven girilmiştir. Bu hastanın kültüründe üreme olmamıştır.',
-      'unclear',
+      'no-growth',
     ],
     ['İdrar Kültürü', 'Üreme olmadı yazılmıştı, düzeltilmiştir: E. coli üremiştir.', 'growth'],
     ['İdrar Kültürü', 'Üreme oldu yazılmıştı, düzeltilmiştir. Klebsiella pneumoniae üredi.', 'growth'],
-    // a signal the laboratory calls false is never a growth, nor a no growth it leaves unweighed
+    // a signal the laboratory calls false is never a growth: the no growth beside it stands
     [
       'Kan Kültürü',
       'Üreme olmadı (5 gün). Not: Şişe 2. günde yanlış pozitif sinyal verdi; alt kültürde üreme olmadı.',
-      'unclear',
+      'no-growth',
     ],
     ['Kan Kültürü', 'Şişe yanlış pozitif sinyal verdi; subkültürde E. coli üredi.', 'growth'],
     ['Kan Kültürü', 'Şişe 2. günde pozitif sinyal verdi.', 'growth'],

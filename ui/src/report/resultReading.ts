@@ -38,6 +38,7 @@ import {
   showsNegation,
   statesGrowth as growthStated,
 } from './clauseRule';
+import { grownByClauses } from './grownRule';
 import { apartFromScale } from './resultScale';
 import { isOrganismDescriptor, isResistanceMarker, readableText } from './text';
 import {
@@ -338,8 +339,13 @@ const QUANTITY = new Set(
     .concat(['heavy', 'moderate', 'light', 'scanty', 'scant', 'profuse', 'pure', 'few', 'sparse'])
     .map(plainFold),
 );
-// Colonies are what grew: "Koloniler", "Çok sayıda koloni", "Few colonies of …".
-const COLONY = /^(?:koloni|colon(?:y|ies))/;
+// Colonies are what grew: "Koloniler", "Çok sayıda koloni", "Few colonies of …"; colonisation is talk of carriage, no
+// count of colonies ("kolonizasyonu yansıtabilir", "represents colonization").
+const COLONY = /^(?:koloni(?!z)|colon(?:y|ies))/;
+// A suspicion of growth itself ("üreme şüphesi", "şüpheli koloni", "suspected growth"): what grew is left open, and
+// what the clause denies stays denied ("şüpheli koloni saptanmadı"). (Of an organism it names what was asked for:
+// "Brucella şüphesi".)
+const SUSPECTED = /^(?:suphe|suspect|suspicious)/;
 // Words of doubt: what a clause with them says is left open ("Muhtemelen üreme yok", "Üreme olmadığı sanılmaktadır",
 // "Üreme olmamış gibi görünüyor", "Probably no growth", "No growth (questionable)", "değerlendirme güç").
 const HEDGES = ['muhtemel', 'olasılıkla', 'galiba', 'sanki', 'belki', 'herhalde', 'sanır', 'sanıyor', 'sanıl', 'zannet']
@@ -368,9 +374,10 @@ const NON_MICROBIAL = ['lökosit', 'eritrosit', 'epitel', 'pnl', 'hücre', 'sile
   .map(plainFold);
 // Of those, the forms of a parasite: what a parasite smear or a stool's microscopy looks for ("Parazit görülmedi",
 // "Giardia kistleri görüldü").
-const PARASITE_FORMS = ['parazit', 'kist', 'yumurta', 'trofozoit', 'ookist', 'larva', 'gametosit', 'şizont'].map(
-  plainFold,
-);
+// (and as English names them: "No cysts, trophozoites or ova seen", "Cryptosporidium oocysts seen")
+const PARASITE_FORMS = ['parazit', 'kist', 'yumurta', 'trofozoit', 'ookist', 'larva', 'gametosit', 'şizont', 'helmint']
+  .concat(['parasit', 'cyst', 'ova', 'ovum', 'egg', 'trophozoit', 'oocyst', 'schizont'])
+  .map(plainFold);
 // A smear's heading: what follows, to the end of the sentence, is what the microscope showed.
 const SMEAR = /^(?:boyama|boyanma|baki(?!niz)|mikrosko[pb]|preparat|yayma|ezn|arb|smear|stain)/;
 // A culture's heading: the smear's part is over.
@@ -958,6 +965,8 @@ interface Clause {
   control: boolean;
   // a count below a threshold ("<1000 cfu/mL")
   belowCount?: boolean;
+  // growth named as suspected ("üreme şüphesi", "şüpheli koloni")
+  suspected?: boolean;
   // a stool's normal bowel flora
   normalFlora?: boolean;
   // said of whatever may grow ("Any organism isolated …")
@@ -1176,466 +1185,646 @@ const wordAt = (seg: Token[], i: number): string | null => {
   return tok?.t === 'word' ? tok.w : null;
 };
 
+// ---- reading a segment
+//
+// A segment is read token by token into the clause it belongs to, each token by one step that says what it does:
+// - `readSegment`: a label's whole value a number (`readsLabelCount`); else every token (`readToken`), then what the
+//   segment's end settles (`closeSegment`).
+// - `readToken`: what any token does to the clause (an English "no growth" said whole, whether the clause ends with an
+//   organism), then the token by its kind: an organism (`readOrganism`), a number (`readNumber`), a question, a mark
+//   ("(+)", "-": `readMark`), a word (`readWord`).
+// - `readWord`, in the order a word meets them: what kind of thing it names, by the way (`noteWordKinds`); then the
+//   first step that settles it: a doubt (`readsDoubt`), a contamination denied (`deniesContamination`), "olmayan"
+//   after a result (`readsNotBeing`), a participle's heading (`readsHeading`), a predicate (`readsPredicate`),
+//   "değil" (`readsDenial`), a negation ahead and the words that deny by themselves (`readsNegation`); a word none
+//   of them settles is read for what it names (`readNoun`). Last, where the word places the clause (`notePlace`).
+
+// What reading one segment carries from token to token.
+interface SegmentReading {
+  seg: Segment;
+  toks: Token[];
+  raw: string;
+  into: Clause;
+  ctx: Context;
+  // the cues the clause held before this segment
+  cuesBefore: number;
+  // where the species of the genus just named ends
+  speciesEnd: number;
+  // the text has lower-case letters: a name in capitals is then an abbreviation
+  cased: boolean;
+}
+
+type WordToken = Extract<Token, { t: 'word' }>;
+
 // Reads one segment into a clause (added to what the clause already holds).
 function readSegment(seg: Segment, raw: string, into: Clause, ctx: Context): void {
-  const toks = seg.toks;
-  const previousWord = (i: number): string | null => {
-    for (let j = i - 1; j >= 0; j--) {
-      const p = toks[j];
-      if (p.t === 'number' || p.t === 'code') continue;
-      return p.t === 'word' ? p.w : null;
-    }
-    return null;
-  };
   if (seg.afterLabel && into.empty === false) into.labelled = true;
-  // a label's whole value a number: "İzole edilen mikroorganizma sayısı: 0", "Pozitif şişe: 0/2"
-  const only = toks.length === 1 ? toks[0] : null;
-  if (seg.afterLabel && only?.t === 'number' && into.target) {
-    into.empty = false;
-    if (only.zero) into.cues.push({ kind: 'weak', positive: false });
-    else into.decisive = true;
-    return;
-  }
-  const cuesBefore = into.cues.length;
-  let speciesEnd = -1;
+  if (readsLabelCount(seg, into)) return;
+  const r: SegmentReading = {
+    seg,
+    toks: seg.toks,
+    raw,
+    into,
+    ctx,
+    cuesBefore: into.cues.length,
+    speciesEnd: -1,
+    cased: /\p{Ll}/u.test(raw),
+  };
   // (a contamination named waits for its denial in its label's value, not further)
   if (!seg.afterLabel) into.contamination = null;
-  const denyContamination = () => {
-    into.unclear = into.contamination!.unclear;
-    into.judgement = into.contamination!.judgement;
-    into.contamination = null;
-    into.negatedAhead = false;
-  };
-  const push = (given: Cue) => {
-    let cue = given;
-    if (cue.unable) into.unable = true;
-    // none of them positive is none positive; some of them negative leaves the others unsaid
-    if (into.ratio === 'none' && cue.positive && cue.kind === 'result') cue = { ...cue, positive: false };
-    else if (into.ratio === 'some' && !cue.positive && cue.kind === 'result') into.queried = true;
-    into.ratio = null;
-    if (into.neither && cue.kind !== 'judged' && cue.kind !== 'reported') into.cues.push({ ...cue, positive: false });
-    else into.cues.push(into.negatedAhead ? { ...cue, positive: !cue.positive } : cue);
-    into.negatedAhead = false;
-  };
-  // An organism named for the test that looks for it, not found by it: "Leptospira kültürü", "Actinomyces için
-  // anaerob kültür", "MRSA taraması", "culture for Brucella".
-  // (and the diagnosis it was asked under: "Brucella ön tanısıyla 21 gün inkübe edildi")
-  const sought = (next: number, before: number) =>
-    SOUGHT.test(wordAt(toks, next) ?? '') ||
-    (wordAt(toks, next) === 'on' && DIAGNOSIS.test(wordAt(toks, next + 1) ?? '')) ||
-    DIAGNOSIS.test(wordAt(toks, next) ?? '') ||
-    (wordAt(toks, before) === 'for' && !['save', 'but'].includes(wordAt(toks, before - 1) ?? ''));
-  // An English or Turkish negation of what it lists: "No Salmonella", "No acid-fast bacilli", "Ne Salmonella ne …".
-  const negatesAhead = (i: number) => {
-    const next = toks[i + 1];
-    const w = wordAt(toks, i);
-    // English "no" before what it denies, whatever its words ("No anaerobes isolated", "No coliforms isolated"), and
-    // not before a number or a stop ("No: 1234", "Protokol no 12")
-    if (w === 'no' || w === 'neither') {
-      return next?.t === 'organism' || (next?.t === 'word' && !isPredicateWord(next.w));
-    }
-    // "ne … ne (de)": a second "ne" closes the pair ("Ne aerob ne de anaerob kültürde üreme oldu")
-    if (toks.slice(i + 2, i + 6).some((t) => t.t === 'word' && t.w === 'ne')) return true;
-    for (let j = i + 1; j < Math.min(toks.length, i + 4); j++) {
-      const t = toks[j];
-      if (t.t === 'organism') return true;
-      if (t.t !== 'word' || isPredicateWord(t.w)) return false;
-      if (isOrganismWord(t.w) || startsWithAny(t.w, GROWTH_NOUNS) || (ctx.smear && SMEAR_ORGANISMS.has(t.w)))
-        return true;
-    }
-    return false;
-  };
-  // a limit of what an assay finds, with a word that puts the value below it before or after
-  const belowLimit = (i: number) =>
-    [i - 3, i - 2, i - 1, i + 1, i + 2].some((j) => BELOW.has(wordAt(toks, j) ?? '')) &&
-    (!/^sinir/.test(wordAt(toks, i)!) || /^(?:tespit|saptama|olcum)/.test(wordAt(toks, i - 1) ?? ''));
-  // a name in capitals the reader does not know, in a text that is not all capitals: "CRE", "CRAB", "EHEC", "KRE"
-  const cased = /\p{Ll}/u.test(raw);
-  const unknownAbbreviation = (tok: Extract<Token, { t: 'word' }>) =>
-    cased && /^\p{Lu}{3,6}$/u.test(raw.slice(tok.at, tok.end)) && !knownWord(tok.w) && !TEST_NOUN.test(tok.w);
-  // an organism after a whole "no growth", not in the list its "of" opens, is named apart from it
-  const named = () => {
-    if (into.deniedGrowth === 'apart') into.excepted = true;
-  };
-  toks.forEach((tok, i) => {
-    into.empty = false;
-    if (
-      into.deniedGrowth === 'whole' &&
-      tok.t === 'word' &&
-      !isOrganismWord(tok.w) &&
-      !(startsWithAny(tok.w, GROWTH_NOUNS) && into.negatedAhead)
-    ) {
-      into.deniedGrowth = tok.w === 'of' ? 'of' : 'apart';
-    }
-    into.endsWithOrganism = tok.t === 'organism' || (tok.t === 'code' && into.endsWithOrganism);
-    // the species of a genus just named
-    if (tok.t === 'word' && tok.end === speciesEnd) {
-      into.endsWithOrganism = true;
-      return;
-    }
-    if (tok.t === 'organism') {
-      into.contamination = null;
-      if (sought(i + 1, i - 1)) {
-        into.endsWithOrganism = false;
-        return;
-      }
-      into.decisive = into.target = into.organism = true;
-      into.organisms.push(raw.slice(tok.at, tok.end));
-      named();
-      return;
-    }
-    if (tok.t === 'number') {
-      // three kinds or more of organism in one culture, in English: mixed growth ("Growth of >3 organisms", "3 or
-      // more organisms", "≥3 types of bacteria")
-      const kinds = wordAt(toks, i + 1) === 'or' && wordAt(toks, i + 2) === 'more' ? i + 3 : i + 1;
-      if (tok.whole && tok.value >= 3 && MIXED_KINDS.test(wordAt(toks, kinds) ?? '')) {
-        into.unclear = into.many = true;
-        return;
-      }
-      // (a load in logarithms: "3,2 log kopya/mL")
-      const unit = wordAt(toks, i + 1) === 'log' ? toks[i + 2] : toks[i + 1];
-      const loaded = unit?.t === 'word' && LOAD_UNIT.test(unit.w);
-      if (unit?.t === 'word' && (COUNT_UNIT.test(unit.w) || loaded)) {
-        // a case ending written apart from its unit, its apostrophe left out: "10^3 cfu/ml den az"
-        const at = DETACHED_CASE.has(wordAt(toks, i + 2) ?? '') ? i + 3 : i + 2;
-        const after = wordAt(toks, at);
-        const below =
-          toks[i - 1]?.t === 'less' ||
-          (after !== null && BELOW.has(after)) ||
-          (after === 'daha' && BELOW.has(wordAt(toks, at + 1) ?? ''));
-        // a load below the assay's limit ("<137 IU/mL") says nothing alone: the words beside it decide
-        if (below) {
-          into.unclear ||= !loaded;
-          into.belowCount ||= !loaded;
-        }
-        // an antibody's value is no load: what it means is the kit's cut-off's (see unweighedTitre)
-        else if (loaded && ctx.antibody) return;
-        else if (tok.zero) into.cues.push({ kind: 'result', positive: false });
-        else into.decisive = into.target = into.counted = true;
-      } else if (into.timed && !tok.zero && unit?.t === 'word' && HOURS.test(unit.w)) {
-        // the hours a bottle took to signal: it signalled
-        into.decisive = into.counted = true;
-      } else if (tok.power && !tok.zero && into.growthNoun && toks[i - 1]?.t !== 'less') {
-        // a count after what it counts, its unit left out: "Koloni sayısı 10^5"
-        into.decisive = into.target = into.counted = true;
-      } else if (
-        tok.of !== undefined &&
-        into.cues.length === cuesBefore &&
-        unit?.t === 'word' &&
-        !isPredicateWord(unit.w) &&
-        // (a dilution is no count: "1/20 titrede negatif")
-        !TITRE_WORD.test(unit.w)
-      ) {
-        // how many of the bottles or sets the result after it is of ("0/4 şişe pozitif", "2/4 şişe negatif")
-        into.ratio = tok.value === 0 ? 'none' : tok.value < tok.of ? 'some' : 'all';
-      }
-      return;
-    }
-    if (tok.t === 'query') {
-      into.queried = true;
-      return;
-    }
-    if (tok.t === 'mark' && into.markerAhead) {
-      into.markers.push(tok.positive);
-      into.markerAhead = false;
-      return;
-    }
-    if (tok.t === 'mark' && into.contamination !== null && !tok.positive) {
-      denyContamination();
-      return;
-    }
-    if (tok.t === 'mark') {
-      const d = previousWord(i);
-      if (d !== null && isOrganismDescriptor(d)) {
-        if (isResistanceMarker(d)) into.markers.push(tok.positive);
-        else if (tok.positive) into.decisive = into.target = true;
-      } else push({ kind: 'result', positive: tok.positive });
-      return;
-    }
-    if (tok.t !== 'word') return;
-    const w = tok.w;
-    const before = toks[i - 1];
-    const pair = before?.t === 'word' ? `${before.w} ${w}` : '';
-    if (IDENTIFICATION.test(w)) into.identification = true;
-    if (isResistanceMarker(w) || RESISTANCE_WORD.test(w) || RESISTANCE_DRUG.test(w)) into.resistance = true;
-    if (SUBCULTURE.test(w)) into.subculture = true;
-    if (ANTIBIOGRAM.test(w)) into.antibiogram = true;
-    if (GOING_ON.has(w) || GOING_ON.has(pair)) into.goingOn = true;
-    if (w === 'unable' || w === 'cannot' || (w === 'could' && wordAt(toks, i + 1) === 'not')) into.unable = true;
-    // a word of doubt, what is hard to say, what may be so after the clause's predicate, "… gibi" after it: open
-    if (
-      startsWithAny(w, HEDGES) ||
-      HARD.has(w) ||
-      (POTENTIAL.test(w) && into.cues.length > 0) ||
-      (w === 'gibi' && before?.t === 'word' && isPredicateWord(before.w))
-    ) {
-      into.queried = true;
-      return;
-    }
-    // "cannot be confirmed", "not verified"
-    if ((w === 'confirmed' || w === 'verified') && into.negatedAhead) {
-      into.queried = true;
-      into.negatedAhead = false;
-      return;
-    }
-    // a contamination denied is no judgement of the growth beside it: its denial is its own ("Kontaminasyon olmadığı
-    // düşünülen S. aureus üremesi", "kontaminasyon olmayan", "kontaminasyon bulgusu olmaksızın", "Kontaminasyon: yok",
-    // "(kontaminasyon dışlandı)"); one that cannot be excluded stands ("dışlanamaz")
-    if (into.contamination !== null) {
-      const said = CUES.get(pair) ?? CUES.get(w);
-      if (
-        NOT.has(w) ||
-        w === NOT_BEING ||
-        DENIAL.test(w) ||
-        (PARTICIPLES.has(w) && NEGATIVE_PARTICIPLE.test(w)) ||
-        (said !== undefined && said.positive === into.negatedAhead)
-      ) {
-        denyContamination();
-        return;
-      }
-      if (said?.positive) into.contamination = null;
-    }
-    if (w === NOT_BEING && into.cues.length > cuesBefore && into.cues.at(-1)?.kind === 'result') {
-      // a result word with "olmayan" (that is not): "Reaktif olmayan" is non-reactive
-      const last = into.cues.pop()!;
-      into.cues.push({ ...last, positive: !last.positive });
-      return;
-    }
-    // (and an English participle heading its label, of no organism named: "Organisms isolated: none")
-    const englishLabel =
-      ENGLISH_PARTICIPLES.has(w) && !into.organism && tok.t === 'word' && /^\s*:/.test(raw.slice(tok.end));
-    if (PARTICIPLES.has(w) || PARTICIPLES.has(pair) || englishLabel) {
-      into.target = into.heading = true;
-      return;
-    }
-    const cue = CUES.get(pair) ?? CUES.get(w);
-    // the auxiliary of the predicate before it: "üreme görülmemiş olup", "negatif olup"
-    if (w === AUXILIARY && before?.t === 'word' && isPredicateWord(before.w)) return;
-    // a resistance marker's own result, whatever the verb of finding ("S. aureus, MRSA saptanmadı", "MSSA - mecA not
-    // detected", "E. coli - no ESBL detected", "K. pneumoniae karbapenemaz saptanmadı"): a property of the organism
-    if (cue && into.markerAhead && (cue.kind === 'result' || cue.kind === 'finding' || cue.kind === 'weak')) {
-      into.markers.push(into.negatedAhead ? !cue.positive : cue.positive);
-      into.markerAhead = into.negatedAhead = false;
-      return;
-    }
-    // what the laboratory is doing with no subject named: "…, izleniyor" (being watched) finds nothing
-    if (cue?.positive && GOING_ON.has(w) && !into.target) return;
-    // a positivity named as a noun and said to be there: "Anti-HBc pozitifliği mevcut" is the result itself
-    if (cue?.presence && into.cues.length > cuesBefore && into.cues.at(-1)?.kind === 'result') return;
-    if (cue?.emerging && into.cues.length > cuesBefore && into.cues.at(-1)?.kind === 'result') {
-      // what a result came out as: "negatif çıktı", "pozitif çıkmadı"; "negatif çıkmadı" (it did not come out
-      // negative) says no result plainly
-      if (!cue.positive) {
-        const last = into.cues.pop()!;
-        if (!last.positive) into.queried = true;
-        into.cues.push({ ...last, positive: !last.positive });
-      }
-      return;
-    }
-    if (cue) {
-      const d = previousWord(i);
-      // a kit's positive or negative control ("Pozitif kontrol: geçerli"): its sign names it, it is no result
-      if (CONTROL_SIGN.has(w) && toks[i + 1]?.t === 'word' && CONTROL_WORD.test(wordAt(toks, i + 1)!)) return;
-      if (RESULT_WORDS.has(w) && d !== null && isOrganismDescriptor(d)) {
-        // a property of an organism, or the result of a resistance test named alone
-        if (isResistanceMarker(d)) into.markers.push(cue.positive);
-        else if (cue.positive) into.decisive = into.target = true;
-      } else if (
-        ATTRIBUTIVE.has(w) &&
-        toks[i + 1]?.t === 'word' &&
-        // (a noun, not a unit's letter: "POZİTİF S/CO 1850")
-        wordAt(toks, i + 1)!.length > 2 &&
-        !isPredicateWord(wordAt(toks, i + 1)!) &&
-        // "negatif olarak raporlandı" (reported as negative): no noun
-        !FUNCTION_WORDS.has(wordAt(toks, i + 1)!) &&
-        // the next test's name is no noun of it: "Toksin A: pozitif Toksin B: (-)"
-        !TEST_NOUN.test(wordAt(toks, i + 1)!) &&
-        !SCREENING_ANTIGEN.test(wordAt(toks, i + 1)!)
-      ) {
-        // before its noun: "pozitif şişe", "pozitif sinyal"
-        if (cue.positive) into.target = true;
-      } else push(cue);
-      return;
-    }
-    if (NOT.has(w)) {
-      if (into.markerAhead) {
-        into.markers.push(false);
-        into.markerAhead = false;
-        return;
-      }
-      if (before?.t === 'word' && startsWithAny(before.w, EVALUATIVE)) {
-        into.insignificant = into.judgement = true;
-        return;
-      }
-      if (before?.t === 'word' && CERTAIN.has(before.w)) {
-        // a report that is not final yet ("Sonuç kesin değildir", "Kesin rapor değildir") says what a preliminary one
-        // says; what else is not certain is left open
-        // ("…, kesin değil" said alone of the report before it is the same)
-        const report = toks.some((t) => t.t === 'word' && REPORT.test(t.w)) || (i === 1 && into.cues.length === 0);
-        if (!(report && (before.w === 'kesin' || before.w === 'final'))) into.queried = true;
-        return;
-      }
-      if (before?.t === 'word' && REPORT.test(before.w) && wordAt(toks, i - 2) === 'kesin') return;
-      const last = into.cues.pop();
-      into.cues.push(last ? { ...last, positive: !last.positive } : { kind: 'weak', positive: false });
-      return;
-    }
-    // English negates ahead: "not detected", "no growth", "no Salmonella or Shigella isolated", "neither Salmonella
-    // nor Shigella isolated"; so does the Turkish "ne … ne (de)", whatever its verb ("Ne Salmonella ne Shigella üredi")
-    // ("Not:" heads a note in Turkish)
-    const note = w === 'not' && raw.slice(tok.end).trimStart().startsWith(':');
-    // "non-" before a word that is no result is part of a name or a description, and denies nothing: "Non-tifoidal
-    // Salmonella", "Non-albicans Candida", "V. cholerae non-O1", "Non-MRSA S. aureus", "laktoz non-fermenter"; before
-    // a result it is the result's negative ("Non-reaktif", "non-significant"). "Not only … but also" denies nothing.
-    const next = wordAt(toks, i + 1);
-    const nonResult = w === 'non' && next !== null && (isPredicateWord(next) || startsWithAny(next, EVALUATIVE));
-    if (w === 'non' && !nonResult) return;
-    if (w === 'not' && next === 'only') return;
-    if (
-      (w === 'not' && !note) ||
-      w === 'cannot' ||
-      w === 'non' ||
-      ((w === 'no' || w === 'neither') && negatesAhead(i))
-    ) {
-      into.negatedAhead = true;
-      if (w === 'neither') into.neither = true;
-      return;
-    }
-    if (w === 'ne' && negatesAhead(i)) {
-      into.neither = true;
-      return;
-    }
-    if (w === 'any' && (toks[i + 1]?.t === 'word' || toks[i + 1]?.t === 'organism')) {
-      // what the laboratory will do with whatever grows: "Any organism isolated will be reported" finds nothing;
-      // after a negation it is the negation's ("Neither bottle grew any organism")
-      if (!into.negatedAhead && !into.neither) into.conditional = true;
-      return;
-    }
-    if (w === 'none' || w === 'nil' || w === 'nothing') {
-      // "none isolated", "nil growth" deny what follows; "Growth: None" its label
-      if (toks[i + 1]?.t === 'word' || toks[i + 1]?.t === 'organism') into.negatedAhead = true;
-      else push({ kind: 'weak', positive: false });
-      return;
-    }
-    if (w === 'uy' || (w === 'no' && seg.afterLabel && i === toks.length - 1)) {
-      // "ÜY": "üreme yok" as laboratories shorten it; "Growth: No"
-      if (w === 'uy') into.target = into.growthNoun = true;
-      push({ kind: 'weak', positive: false });
-      return;
-    }
-    if (/^(?:limit|sinir|lod)/.test(w) && belowLimit(i)) {
-      // below what the assay can find: "tespit limitinin altında", "below the limit of detection"
-      push({ kind: 'result', positive: false });
-      return;
-    }
-    if (QUESTION.has(w)) into.queried = true;
-    else if (HEDGE_WORDS.has(w)) into.unclear = true;
-    else if (MANY.has(w) || (w === 'fazla' && into.many)) {
-      // "üçten fazla", "üç ve daha fazla tipte": more kinds than one culture grows
-      if (w === 'fazla') into.unclear = into.judgement = true;
-      else into.many = true;
-    } else if (startsWithAny(w, UNCLEAR) && CONTAMINATION.test(w) && into.negatedAhead) {
-      // "no contamination"
-      into.negatedAhead = false;
-    } else if (ctx.stool && w.startsWith('flora') && [1, 2].some((k) => wordAt(toks, i - k) === 'normal')) {
-      // a stool's normal bowel flora ("Normal barsak florası", "Normal fekal flora")
-      into.normalFlora = true;
-    } else if (startsWithAny(w, UNCLEAR)) {
-      if (CONTAMINATION.test(w)) into.contamination = { unclear: into.unclear, judgement: into.judgement };
-      into.unclear = true;
-      if (startsWithAny(w, FLORA)) into.floraNamed = true;
-      if (startsWithAny(w, JUDGEMENT)) into.judgement = true;
-    } else if (into.organism && (PHENOTYPES.has(w) || isResistanceMarker(w) || RESISTANCE_WORD.test(w))) {
-      // a property of the organism named before it: its result is no result of the culture
-      into.markerAhead = into.endsWithOrganism = true;
-    } else if (into.organism && TEST_NOUN.test(w)) {
-      // a test of the organism: its result decides, the organism's name says nothing grew
-      into.decisive = false;
-      into.endsWithOrganism = true;
-    } else if (
-      CONTROL_WORD.test(w) &&
-      before?.t === 'word' &&
-      (CONTROL_KIND.has(before.w) || CONTROL_SIGN.has(before.w))
-    ) {
-      into.control = true;
-      if (CONTROL_SIGN.has(before.w)) into.controlSign = CUES.get(before.w)!.positive;
-    } else if ((TIME_WORD.test(w) && into.growthNoun) || POSITIVITY.test(w)) {
-      // a bottle's time to positivity ("Üreme zamanı:", "Pozitiflik süresi:", "TTP:", "Time to positivity:")
-      into.timed = true;
-    } else if (isOrganismWord(w) || (ctx.smear && SMEAR_ORGANISMS.has(w))) {
-      // the genus with its species ("Klebsiella pneumoniae", "Candida spp.")
-      const species = toks[i + 1];
-      const isSpecies =
-        GENERA.has(w) &&
-        species?.t === 'word' &&
-        /^[a-z]+$/.test(raw.slice(species.at, species.end)) &&
-        !knownWord(species.w);
-      const end = isSpecies ? species.end : tok.end;
-      speciesEnd = end;
-      if (sought(isSpecies ? i + 2 : i + 1, i - 1)) into.endsWithOrganism = false;
-      else {
-        into.decisive = into.target = into.organism = into.endsWithOrganism = true;
-        into.organisms.push(raw.slice(tok.at, end));
-        named();
-      }
-    } else if (startsWithAny(w, PREDOMINANT)) {
-      into.predominant = true;
-    } else if (QUANTITY.has(w) && seg.afterLabel && into.growthNoun) {
-      // a growth label's amount: "Üreme: bol"
-      into.decisive = true;
-    } else if ((w === 'saf' || w === 'pure') && CULTURE.test(wordAt(toks, i + 1) ?? '')) {
-      // a pure culture grew
-      into.decisive = into.target = true;
-    } else if (w.startsWith('sinyal') || w === 'alarm') {
-      // the analyser's "negatif sinyal": its protocol ended with nothing grown
-      if (before?.t === 'word' && before.w === 'negatif') push({ kind: 'result', positive: false });
-      else into.decisive = into.target = into.counted = true;
-    } else if (startsWithAny(w, GROWTH_NOUNS)) {
-      if (into.negatedAhead && !into.organism && into.deniedGrowth === null) into.deniedGrowth = 'whole';
-      const negated = into.negatedAhead;
-      into.target = into.growthNoun = true;
-      // growth by its amount or purity ("Bol üreme", "Heavy growth", "Az miktarda üreme", "Üreme az", "Saf üreme");
-      // colonies, growth said to go on ("Üreme devam ediyor"), and an English "growth" no word denies ("Growth on
-      // blood agar", "growth at 30 h") are growth
-      // (not a label: "Growth: None", "KOLONİ;;")
-      const after = wordAt(toks, i + 1);
-      const label = /^\s*[:;=]/.test(raw.slice(tok.end));
-      const colonies = COLONY.test(w) && (/(?:ler|ies)$/.test(w) || i > 0);
-      if (
-        QUANTITY.has(previousWord(i) ?? '') ||
-        QUANTITY.has(after ?? '') ||
-        (!negated && !label && (colonies || w === 'growth' || (w === 'ureme' && after === 'devam')))
-      ) {
-        into.decisive = true;
-      }
-    } else if (ctx.smear && startsWithAny(w, PARASITE_FORMS)) into.target = true;
-    else if (startsWithAny(w, NON_MICROBIAL)) into.nonMicrobial = true;
-    // (a repeat the laboratory will do itself is a reading still to come: "yarın tekrar değerlendirilecek")
-    else if (startsWithAny(w, REPEAT) && !toks.slice(i + 1).some((t) => t.t === 'word' && FUTURE.test(t.w))) {
-      into.repeat = true;
-    } else if (
-      isResistanceMarker(w) ||
-      RESISTANCE_WORD.test(w) ||
-      RESISTANCE_DRUG.test(w) ||
-      unknownAbbreviation(tok)
-    ) {
-      // what a screen names, though no organism: "ESBL var", "Karbapenemaz: var", "karbapenem dirençli … var", "CRE
-      // var", "EHEC: var", "OXA-48 var"
-      into.target = true;
-    }
-    if (startsWithAny(w, EVALUATIVE)) into.evaluated = true;
-    if (w === 'baska' || (w === 'other' && wordAt(toks, i + 1) !== 'than')) into.other = true;
-    if (PLACE.test(w)) into.place = true;
-    // a bottle, an arm or a set is where growth is or is not: "Anaerob: Var", "Sol kol: yok"
-    if (BOTTLE_OR_ARM.test(w)) into.target = true;
-  });
+  seg.toks.forEach((tok, i) => readToken(r, tok, i));
+  closeSegment(r);
+}
+
+// A label's whole value a number: "İzole edilen mikroorganizma sayısı: 0", "Pozitif şişe: 0/2".
+function readsLabelCount(seg: Segment, into: Clause): boolean {
+  const only = seg.toks.length === 1 ? seg.toks[0] : null;
+  if (!seg.afterLabel || only?.t !== 'number' || !into.target) return false;
+  into.empty = false;
+  if (only.zero) into.cues.push({ kind: 'weak', positive: false });
+  else into.decisive = true;
+  return true;
+}
+
+function readToken(r: SegmentReading, tok: Token, i: number): void {
+  const { into } = r;
+  into.empty = false;
+  if (
+    into.deniedGrowth === 'whole' &&
+    tok.t === 'word' &&
+    !isOrganismWord(tok.w) &&
+    !(startsWithAny(tok.w, GROWTH_NOUNS) && into.negatedAhead)
+  ) {
+    into.deniedGrowth = tok.w === 'of' ? 'of' : 'apart';
+  }
+  into.endsWithOrganism = tok.t === 'organism' || (tok.t === 'code' && into.endsWithOrganism);
+  // the species of a genus just named
+  if (tok.t === 'word' && tok.end === r.speciesEnd) {
+    into.endsWithOrganism = true;
+    return;
+  }
+  if (tok.t === 'organism') readOrganism(r, tok, i);
+  else if (tok.t === 'number') readNumber(r, tok, i);
+  else if (tok.t === 'query') into.queried = true;
+  else if (tok.t === 'mark') readMark(r, tok, i);
+  else if (tok.t === 'word') readWord(r, tok, i);
+}
+
+// What the segment's end settles.
+function closeSegment(r: SegmentReading): void {
+  const { seg, into } = r;
   // a marker in brackets with no result of its own qualifies the organism: "E. coli (ESBL) üremedi"
   if (seg.bracketed) into.markerAhead = false;
   // what a participle's label names ("Üreyen mikroorganizma:", "İzole edilen bakteri:") is what grew, unless the
   // value says otherwise: "Üreyen mikroorganizma: KLEBSIELLA PNEUMONIAE"
-  if (seg.afterLabel && into.heading && into.cues.length === cuesBefore && toks.some((t) => t.t === 'word')) {
+  if (seg.afterLabel && into.heading && into.cues.length === r.cuesBefore && seg.toks.some((t) => t.t === 'word')) {
     into.decisive = true;
   }
+}
+
+// ---- what the steps share
+
+// The word before a token, past numbers and codes.
+function previousWord(r: SegmentReading, i: number): string | null {
+  for (let j = i - 1; j >= 0; j--) {
+    const p = r.toks[j];
+    if (p.t === 'number' || p.t === 'code') continue;
+    return p.t === 'word' ? p.w : null;
+  }
+  return null;
+}
+
+// A contamination named and then denied: the clause is again what it was before it named it.
+function denyContamination(into: Clause): void {
+  into.unclear = into.contamination!.unclear;
+  into.judgement = into.contamination!.judgement;
+  into.contamination = null;
+  into.negatedAhead = false;
+}
+
+// A predicate's cue, under the ratio of bottles and the negation that stand before it.
+function pushCue(into: Clause, given: Cue): void {
+  let cue = given;
+  if (cue.unable) into.unable = true;
+  // none of them positive is none positive; some of them negative leaves the others unsaid
+  if (into.ratio === 'none' && cue.positive && cue.kind === 'result') cue = { ...cue, positive: false };
+  else if (into.ratio === 'some' && !cue.positive && cue.kind === 'result') into.queried = true;
+  into.ratio = null;
+  if (into.neither && cue.kind !== 'judged' && cue.kind !== 'reported') into.cues.push({ ...cue, positive: false });
+  else into.cues.push(into.negatedAhead ? { ...cue, positive: !cue.positive } : cue);
+  into.negatedAhead = false;
+}
+
+// An organism named for the test that looks for it, not found by it: "Leptospira kültürü", "Actinomyces için
+// anaerob kültür", "MRSA taraması", "culture for Brucella".
+// (and the diagnosis it was asked under: "Brucella ön tanısıyla 21 gün inkübe edildi")
+// (past the serotype written after the name: "E. coli O157:H7 için")
+function sought(r: SegmentReading, after: number, before: number): boolean {
+  const { toks } = r;
+  const next = toks[after]?.t === 'code' ? after + 1 : after;
+  return (
+    SOUGHT.test(wordAt(toks, next) ?? '') ||
+    (wordAt(toks, next) === 'on' && DIAGNOSIS.test(wordAt(toks, next + 1) ?? '')) ||
+    DIAGNOSIS.test(wordAt(toks, next) ?? '') ||
+    (wordAt(toks, before) === 'for' && !['save', 'but'].includes(wordAt(toks, before - 1) ?? ''))
+  );
+}
+
+// An English or Turkish negation of what it lists: "No Salmonella", "No acid-fast bacilli", "Ne Salmonella ne …".
+function negatesAhead(r: SegmentReading, i: number): boolean {
+  const { toks } = r;
+  const next = toks[i + 1];
+  const w = wordAt(toks, i);
+  // English "no" before what it denies, whatever its words ("No anaerobes isolated", "No coliforms isolated"), and
+  // not before a number or a stop ("No: 1234", "Protokol no 12")
+  if (w === 'no' || w === 'neither') {
+    return next?.t === 'organism' || (next?.t === 'word' && !isPredicateWord(next.w));
+  }
+  // "ne … ne (de)": a second "ne" closes the pair ("Ne aerob ne de anaerob kültürde üreme oldu")
+  if (toks.slice(i + 2, i + 6).some((t) => t.t === 'word' && t.w === 'ne')) return true;
+  for (let j = i + 1; j < Math.min(toks.length, i + 4); j++) {
+    const t = toks[j];
+    if (t.t === 'organism') return true;
+    if (t.t !== 'word' || isPredicateWord(t.w)) return false;
+    if (isOrganismWord(t.w) || startsWithAny(t.w, GROWTH_NOUNS) || (r.ctx.smear && SMEAR_ORGANISMS.has(t.w))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// A limit of what an assay finds, with a word that puts the value below it before or after.
+function belowLimit(r: SegmentReading, i: number): boolean {
+  const { toks } = r;
+  return (
+    [i - 3, i - 2, i - 1, i + 1, i + 2].some((j) => BELOW.has(wordAt(toks, j) ?? '')) &&
+    (!/^sinir/.test(wordAt(toks, i)!) || /^(?:tespit|saptama|olcum)/.test(wordAt(toks, i - 1) ?? ''))
+  );
+}
+
+// A name in capitals the reader does not know, in a text that is not all capitals: "CRE", "CRAB", "EHEC", "KRE".
+function unknownAbbreviation(r: SegmentReading, tok: WordToken): boolean {
+  return r.cased && /^\p{Lu}{3,6}$/u.test(r.raw.slice(tok.at, tok.end)) && !knownWord(tok.w) && !TEST_NOUN.test(tok.w);
+}
+
+// An organism named: found, unless it is the one the test looks for; after a whole "no growth", not in the list its
+// "of" opens, it is named apart from it.
+function nameOrganism(r: SegmentReading, at: number, end: number): void {
+  const { into } = r;
+  into.decisive = into.target = into.organism = true;
+  into.organisms.push(r.raw.slice(at, end));
+  if (into.deniedGrowth === 'apart') into.excepted = true;
+}
+
+// ---- tokens other than words
+
+function readOrganism(r: SegmentReading, tok: Extract<Token, { t: 'organism' }>, i: number): void {
+  r.into.contamination = null;
+  if (sought(r, i + 1, i - 1)) r.into.endsWithOrganism = false;
+  else nameOrganism(r, tok.at, tok.end);
+}
+
+function readNumber(r: SegmentReading, tok: Extract<Token, { t: 'number' }>, i: number): void {
+  const { toks, into } = r;
+  // three kinds or more of organism in one culture, in English: mixed growth ("Growth of >3 organisms", "3 or
+  // more organisms", "≥3 types of bacteria")
+  const kinds = wordAt(toks, i + 1) === 'or' && wordAt(toks, i + 2) === 'more' ? i + 3 : i + 1;
+  if (tok.whole && tok.value >= 3 && MIXED_KINDS.test(wordAt(toks, kinds) ?? '')) {
+    into.unclear = into.many = true;
+    return;
+  }
+  // (a load in logarithms: "3,2 log kopya/mL")
+  const unit = wordAt(toks, i + 1) === 'log' ? toks[i + 2] : toks[i + 1];
+  const loaded = unit?.t === 'word' && LOAD_UNIT.test(unit.w);
+  if (unit?.t === 'word' && (COUNT_UNIT.test(unit.w) || loaded)) {
+    // a case ending written apart from its unit, its apostrophe left out: "10^3 cfu/ml den az"
+    const at = DETACHED_CASE.has(wordAt(toks, i + 2) ?? '') ? i + 3 : i + 2;
+    const after = wordAt(toks, at);
+    const below =
+      toks[i - 1]?.t === 'less' ||
+      (after !== null && BELOW.has(after)) ||
+      (after === 'daha' && BELOW.has(wordAt(toks, at + 1) ?? ''));
+    // a load below the assay's limit ("<137 IU/mL") says nothing alone: the words beside it decide
+    if (below) {
+      into.unclear ||= !loaded;
+      into.belowCount ||= !loaded;
+    }
+    // an antibody's value is no load: what it means is the kit's cut-off's (see unweighedTitre)
+    else if (loaded && r.ctx.antibody) return;
+    else if (tok.zero) into.cues.push({ kind: 'result', positive: false });
+    else into.decisive = into.target = into.counted = true;
+  } else if (into.timed && !tok.zero && unit?.t === 'word' && HOURS.test(unit.w)) {
+    // the hours a bottle took to signal: it signalled
+    into.decisive = into.counted = true;
+  } else if (tok.power && !tok.zero && into.growthNoun && toks[i - 1]?.t !== 'less') {
+    // a count after what it counts, its unit left out: "Koloni sayısı 10^5"
+    into.decisive = into.target = into.counted = true;
+  } else if (
+    tok.of !== undefined &&
+    into.cues.length === r.cuesBefore &&
+    unit?.t === 'word' &&
+    !isPredicateWord(unit.w) &&
+    // (a dilution is no count: "1/20 titrede negatif")
+    !TITRE_WORD.test(unit.w)
+  ) {
+    // how many of the bottles or sets the result after it is of ("0/4 şişe pozitif", "2/4 şişe negatif")
+    into.ratio = tok.value === 0 ? 'none' : tok.value < tok.of ? 'some' : 'all';
+  }
+}
+
+// A sign: a marker's result, a contamination denied, an organism's descriptor ("Gram (-)"), or the result itself.
+function readMark(r: SegmentReading, tok: Extract<Token, { t: 'mark' }>, i: number): void {
+  const { into } = r;
+  if (into.markerAhead) {
+    into.markers.push(tok.positive);
+    into.markerAhead = false;
+    return;
+  }
+  if (into.contamination !== null && !tok.positive) {
+    denyContamination(into);
+    return;
+  }
+  const d = previousWord(r, i);
+  if (d !== null && isOrganismDescriptor(d)) {
+    if (isResistanceMarker(d)) into.markers.push(tok.positive);
+    else if (tok.positive) into.decisive = into.target = true;
+  } else pushCue(into, { kind: 'result', positive: tok.positive });
+}
+
+// ---- a word
+
+function readWord(r: SegmentReading, tok: WordToken, i: number): void {
+  noteWordKinds(r, tok, i);
+  const settled =
+    readsDoubt(r, tok, i) ||
+    deniesContamination(r, tok, i) ||
+    readsNotBeing(r, tok) ||
+    readsHeading(r, tok, i) ||
+    readsPredicate(r, tok, i) ||
+    readsDenial(r, tok, i) ||
+    readsNegation(r, tok, i);
+  if (settled) return;
+  readNoun(r, tok, i);
+  notePlace(r, tok, i);
+}
+
+const pairAt = (r: SegmentReading, tok: WordToken, i: number) => {
+  const before = r.toks[i - 1];
+  return before?.t === 'word' ? `${before.w} ${tok.w}` : '';
+};
+
+// What kind of thing the word names, whatever else it does: an identification, a resistance, a subculture, an
+// antibiogram, work still going on, a could-not.
+function noteWordKinds(r: SegmentReading, tok: WordToken, i: number): void {
+  const { into } = r;
+  const w = tok.w;
+  if (IDENTIFICATION.test(w)) into.identification = true;
+  if (isResistanceMarker(w) || RESISTANCE_WORD.test(w) || RESISTANCE_DRUG.test(w)) into.resistance = true;
+  if (SUBCULTURE.test(w)) into.subculture = true;
+  if (ANTIBIOGRAM.test(w)) into.antibiogram = true;
+  if (GOING_ON.has(w) || GOING_ON.has(pairAt(r, tok, i))) into.goingOn = true;
+  if (w === 'unable' || w === 'cannot' || (w === 'could' && wordAt(r.toks, i + 1) === 'not')) into.unable = true;
+}
+
+// A doubt: a suspicion of growth, growth below the count the laboratory weighs it by, a word of doubt, what is hard to
+// say, what may be so, what is not confirmed.
+function readsDoubt(r: SegmentReading, tok: WordToken, i: number): boolean {
+  const { toks, into } = r;
+  const w = tok.w;
+  const before = toks[i - 1];
+  // a suspicion of growth, before or after the growth it names
+  if (SUSPECTED.test(w) && [before, toks[i + 1]].some((t) => t?.t === 'word' && startsWithAny(t.w, GROWTH_NOUNS))) {
+    into.suspected = true;
+    return true;
+  }
+  // below the count the laboratory weighs growth by: "anlamlı sınırın altında", "anlamlı koloni sayısının altında",
+  // "below the significant threshold"
+  if (BELOW.has(w) && [-3, -2, -1, 1, 2, 3].some((k) => startsWithAny(wordAt(toks, i + k) ?? '', EVALUATIVE))) {
+    into.insignificant = into.judgement = true;
+    return true;
+  }
+  // a word of doubt, what is hard to say, what may be so after the clause's predicate, "… gibi" after it: open
+  if (
+    startsWithAny(w, HEDGES) ||
+    HARD.has(w) ||
+    (POTENTIAL.test(w) && into.cues.length > 0) ||
+    (w === 'gibi' && before?.t === 'word' && isPredicateWord(before.w))
+  ) {
+    into.queried = true;
+    return true;
+  }
+  // "cannot be confirmed", "not verified"
+  if ((w === 'confirmed' || w === 'verified') && into.negatedAhead) {
+    into.queried = true;
+    into.negatedAhead = false;
+    return true;
+  }
+  return false;
+}
+
+// A contamination denied is no judgement of the growth beside it: its denial is its own ("Kontaminasyon olmadığı
+// düşünülen S. aureus üremesi", "kontaminasyon olmayan", "kontaminasyon bulgusu olmaksızın", "Kontaminasyon: yok",
+// "(kontaminasyon dışlandı)"); one that cannot be excluded stands ("dışlanamaz").
+function deniesContamination(r: SegmentReading, tok: WordToken, i: number): boolean {
+  const { into } = r;
+  if (into.contamination === null) return false;
+  const w = tok.w;
+  const said = CUES.get(pairAt(r, tok, i)) ?? CUES.get(w);
+  if (
+    NOT.has(w) ||
+    w === NOT_BEING ||
+    DENIAL.test(w) ||
+    (PARTICIPLES.has(w) && NEGATIVE_PARTICIPLE.test(w)) ||
+    (said !== undefined && said.positive === into.negatedAhead)
+  ) {
+    denyContamination(into);
+    return true;
+  }
+  if (said?.positive) into.contamination = null;
+  return false;
+}
+
+// A result word with "olmayan" (that is not): "Reaktif olmayan" is non-reactive.
+function readsNotBeing(r: SegmentReading, tok: WordToken): boolean {
+  const { into } = r;
+  if (tok.w !== NOT_BEING || into.cues.length <= r.cuesBefore || into.cues.at(-1)?.kind !== 'result') return false;
+  const last = into.cues.pop()!;
+  into.cues.push({ ...last, positive: !last.positive });
+  return true;
+}
+
+// A participle that names what a label is about ("Üreyen mikroorganizma:"), and an English participle heading its
+// label, of no organism named ("Organisms isolated: none").
+function readsHeading(r: SegmentReading, tok: WordToken, i: number): boolean {
+  const { into } = r;
+  const w = tok.w;
+  const englishLabel = ENGLISH_PARTICIPLES.has(w) && !into.organism && /^\s*:/.test(r.raw.slice(tok.end));
+  if (!PARTICIPLES.has(w) && !PARTICIPLES.has(pairAt(r, tok, i)) && !englishLabel) return false;
+  into.target = into.heading = true;
+  return true;
+}
+
+// A predicate: a verb, a result word or a nominal predicate, read with what stands before it.
+function readsPredicate(r: SegmentReading, tok: WordToken, i: number): boolean {
+  const { toks, into } = r;
+  const w = tok.w;
+  const before = toks[i - 1];
+  const cue = CUES.get(pairAt(r, tok, i)) ?? CUES.get(w);
+  // the auxiliary of the predicate before it: "üreme görülmemiş olup", "negatif olup"
+  if (w === AUXILIARY && before?.t === 'word' && isPredicateWord(before.w)) return true;
+  if (!cue) return false;
+  // a resistance marker's own result, whatever the verb of finding ("S. aureus, MRSA saptanmadı", "MSSA - mecA not
+  // detected", "E. coli - no ESBL detected", "K. pneumoniae karbapenemaz saptanmadı"): a property of the organism
+  if (into.markerAhead && (cue.kind === 'result' || cue.kind === 'finding' || cue.kind === 'weak')) {
+    into.markers.push(into.negatedAhead ? !cue.positive : cue.positive);
+    into.markerAhead = into.negatedAhead = false;
+    return true;
+  }
+  // what the laboratory is doing with no subject named: "…, izleniyor" (being watched) finds nothing
+  if (cue.positive && GOING_ON.has(w) && !into.target) return true;
+  const afterResult = into.cues.length > r.cuesBefore && into.cues.at(-1)?.kind === 'result';
+  // a positivity named as a noun and said to be there: "Anti-HBc pozitifliği mevcut" is the result itself
+  if (cue.presence && afterResult) return true;
+  if (cue.emerging && afterResult) {
+    // what a result came out as: "negatif çıktı", "pozitif çıkmadı"; "negatif çıkmadı" (it did not come out
+    // negative) says no result plainly
+    if (!cue.positive) {
+      const last = into.cues.pop()!;
+      if (!last.positive) into.queried = true;
+      into.cues.push({ ...last, positive: !last.positive });
+    }
+    return true;
+  }
+  const next = wordAt(toks, i + 1);
+  // a kit's positive or negative control ("Pozitif kontrol: geçerli"): its sign names it, it is no result
+  if (CONTROL_SIGN.has(w) && next !== null && CONTROL_WORD.test(next)) return true;
+  const d = previousWord(r, i);
+  if (RESULT_WORDS.has(w) && d !== null && isOrganismDescriptor(d)) {
+    // a property of an organism, or the result of a resistance test named alone
+    if (isResistanceMarker(d)) into.markers.push(cue.positive);
+    else if (cue.positive) into.decisive = into.target = true;
+  } else if (
+    ATTRIBUTIVE.has(w) &&
+    next !== null &&
+    // (a noun, not a unit's letter: "POZİTİF S/CO 1850")
+    next.length > 2 &&
+    !isPredicateWord(next) &&
+    // "negatif olarak raporlandı" (reported as negative): no noun
+    !FUNCTION_WORDS.has(next) &&
+    // the next test's name is no noun of it: "Toksin A: pozitif Toksin B: (-)"
+    !TEST_NOUN.test(next) &&
+    !SCREENING_ANTIGEN.test(next)
+  ) {
+    // before its noun: "pozitif şişe", "pozitif sinyal"
+    if (cue.positive) into.target = true;
+  } else pushCue(into, cue);
+  return true;
+}
+
+// "değil": a marker's negative, growth called insignificant ("anlamlı değil"), a report not yet final, what is not
+// certain, or the turn of the predicate before it.
+function readsDenial(r: SegmentReading, tok: WordToken, i: number): boolean {
+  const { toks, into } = r;
+  if (!NOT.has(tok.w)) return false;
+  const before = toks[i - 1];
+  if (into.markerAhead) {
+    into.markers.push(false);
+    into.markerAhead = false;
+    return true;
+  }
+  if (before?.t === 'word' && startsWithAny(before.w, EVALUATIVE)) {
+    into.insignificant = into.judgement = true;
+    return true;
+  }
+  if (before?.t === 'word' && CERTAIN.has(before.w)) {
+    // a report that is not final yet ("Sonuç kesin değildir", "Kesin rapor değildir") says what a preliminary one
+    // says; what else is not certain is left open
+    // ("…, kesin değil" said alone of the report before it is the same)
+    const report = toks.some((t) => t.t === 'word' && REPORT.test(t.w)) || (i === 1 && into.cues.length === 0);
+    if (!(report && (before.w === 'kesin' || before.w === 'final'))) into.queried = true;
+    return true;
+  }
+  if (before?.t === 'word' && REPORT.test(before.w) && wordAt(toks, i - 2) === 'kesin') return true;
+  const last = into.cues.pop();
+  into.cues.push(last ? { ...last, positive: !last.positive } : { kind: 'weak', positive: false });
+  return true;
+}
+
+// A negation ahead of what it denies, and the words that deny by themselves.
+function readsNegation(r: SegmentReading, tok: WordToken, i: number): boolean {
+  const { toks, into } = r;
+  const w = tok.w;
+  // English negates ahead: "not detected", "no growth", "no Salmonella or Shigella isolated", "neither Salmonella
+  // nor Shigella isolated"; so does the Turkish "ne … ne (de)", whatever its verb ("Ne Salmonella ne Shigella üredi")
+  // ("Not:" heads a note in Turkish)
+  const note = w === 'not' && r.raw.slice(tok.end).trimStart().startsWith(':');
+  // "non-" before a word that is no result is part of a name or a description, and denies nothing: "Non-tifoidal
+  // Salmonella", "Non-albicans Candida", "V. cholerae non-O1", "Non-MRSA S. aureus", "laktoz non-fermenter"; before
+  // a result it is the result's negative ("Non-reaktif", "non-significant"). "Not only … but also" denies nothing.
+  const next = wordAt(toks, i + 1);
+  const nonResult = w === 'non' && next !== null && (isPredicateWord(next) || startsWithAny(next, EVALUATIVE));
+  if (w === 'non' && !nonResult) return true;
+  if (w === 'not' && next === 'only') return true;
+  if (
+    (w === 'not' && !note) ||
+    w === 'cannot' ||
+    w === 'non' ||
+    ((w === 'no' || w === 'neither') && negatesAhead(r, i))
+  ) {
+    into.negatedAhead = true;
+    if (w === 'neither') into.neither = true;
+    return true;
+  }
+  if (w === 'ne' && negatesAhead(r, i)) {
+    into.neither = true;
+    return true;
+  }
+  const followed = toks[i + 1]?.t === 'word' || toks[i + 1]?.t === 'organism';
+  if (w === 'any' && followed) {
+    // what the laboratory will do with whatever grows: "Any organism isolated will be reported" finds nothing;
+    // after a negation it is the negation's ("Neither bottle grew any organism")
+    if (!into.negatedAhead && !into.neither) into.conditional = true;
+    return true;
+  }
+  if (w === 'none' || w === 'nil' || w === 'nothing') {
+    // "none isolated", "nil growth" deny what follows; "Growth: None" its label
+    if (followed) into.negatedAhead = true;
+    else pushCue(into, { kind: 'weak', positive: false });
+    return true;
+  }
+  if (w === 'uy' || (w === 'no' && r.seg.afterLabel && i === toks.length - 1)) {
+    // "ÜY": "üreme yok" as laboratories shorten it; "Growth: No"
+    if (w === 'uy') into.target = into.growthNoun = true;
+    pushCue(into, { kind: 'weak', positive: false });
+    return true;
+  }
+  if (/^(?:limit|sinir|lod)/.test(w) && belowLimit(r, i)) {
+    // below what the assay can find: "tespit limitinin altında", "below the limit of detection"
+    pushCue(into, { kind: 'result', positive: false });
+    return true;
+  }
+  return false;
+}
+
+// What a word no other step settled names: a question, a hedge, mixed kinds, a contamination or a flora, a property or
+// a test of the organism named, a run's control, a bottle's time, an organism, an amount, growth, a parasite's form,
+// cells, a repeat, what a screen names.
+function readNoun(r: SegmentReading, tok: WordToken, i: number): void {
+  const { toks, into, ctx } = r;
+  const w = tok.w;
+  const before = toks[i - 1];
+  if (QUESTION.has(w)) into.queried = true;
+  else if (HEDGE_WORDS.has(w)) into.unclear = true;
+  else if (MANY.has(w) || (w === 'fazla' && into.many)) {
+    // "üçten fazla", "üç ve daha fazla tipte": more kinds than one culture grows
+    if (w === 'fazla') into.unclear = into.judgement = true;
+    else into.many = true;
+  } else if (startsWithAny(w, UNCLEAR) && CONTAMINATION.test(w) && into.negatedAhead) {
+    // "no contamination"
+    into.negatedAhead = false;
+  } else if (ctx.stool && w.startsWith('flora') && [1, 2].some((k) => wordAt(toks, i - k) === 'normal')) {
+    // a stool's normal bowel flora ("Normal barsak florası", "Normal fekal flora")
+    into.normalFlora = true;
+  } else if (startsWithAny(w, UNCLEAR)) {
+    if (CONTAMINATION.test(w)) into.contamination = { unclear: into.unclear, judgement: into.judgement };
+    into.unclear = true;
+    if (startsWithAny(w, FLORA)) into.floraNamed = true;
+    if (startsWithAny(w, JUDGEMENT)) into.judgement = true;
+  } else if (into.organism && (PHENOTYPES.has(w) || isResistanceMarker(w) || RESISTANCE_WORD.test(w))) {
+    // a property of the organism named before it: its result is no result of the culture
+    into.markerAhead = into.endsWithOrganism = true;
+  } else if (into.organism && TEST_NOUN.test(w)) {
+    // a test of the organism: its result decides, the organism's name says nothing grew
+    into.decisive = false;
+    into.endsWithOrganism = true;
+  } else if (
+    CONTROL_WORD.test(w) &&
+    before?.t === 'word' &&
+    (CONTROL_KIND.has(before.w) || CONTROL_SIGN.has(before.w))
+  ) {
+    into.control = true;
+    if (CONTROL_SIGN.has(before.w)) into.controlSign = CUES.get(before.w)!.positive;
+  } else if ((TIME_WORD.test(w) && into.growthNoun) || POSITIVITY.test(w)) {
+    // a bottle's time to positivity ("Üreme zamanı:", "Pozitiflik süresi:", "TTP:", "Time to positivity:")
+    into.timed = true;
+  } else if (isOrganismWord(w) || (ctx.smear && SMEAR_ORGANISMS.has(w))) readOrganismWord(r, tok, i);
+  else if (startsWithAny(w, PREDOMINANT)) into.predominant = true;
+  else if (QUANTITY.has(w) && r.seg.afterLabel && into.growthNoun) {
+    // a growth label's amount: "Üreme: bol"
+    into.decisive = true;
+  } else if ((w === 'saf' || w === 'pure') && CULTURE.test(wordAt(toks, i + 1) ?? '')) {
+    // a pure culture grew
+    into.decisive = into.target = true;
+  } else if (w.startsWith('sinyal') || w === 'alarm') {
+    // the analyser's "negatif sinyal": its protocol ended with nothing grown
+    if (before?.t === 'word' && before.w === 'negatif') pushCue(into, { kind: 'result', positive: false });
+    else into.decisive = into.target = into.counted = true;
+  } else if (startsWithAny(w, GROWTH_NOUNS)) readGrowthNoun(r, tok, i);
+  else if (ctx.smear && startsWithAny(w, PARASITE_FORMS)) into.target = true;
+  else if (startsWithAny(w, NON_MICROBIAL)) into.nonMicrobial = true;
+  // (a repeat the laboratory will do itself is a reading still to come: "yarın tekrar değerlendirilecek")
+  else if (startsWithAny(w, REPEAT) && !toks.slice(i + 1).some((t) => t.t === 'word' && FUTURE.test(t.w))) {
+    into.repeat = true;
+  } else if (
+    isResistanceMarker(w) ||
+    RESISTANCE_WORD.test(w) ||
+    RESISTANCE_DRUG.test(w) ||
+    unknownAbbreviation(r, tok)
+  ) {
+    // what a screen names, though no organism: "ESBL var", "Karbapenemaz: var", "karbapenem dirençli … var", "CRE
+    // var", "EHEC: var", "OXA-48 var"
+    into.target = true;
+  }
+}
+
+// An organism by its genus, with its species ("Klebsiella pneumoniae", "Candida spp."), unless it is the one sought.
+function readOrganismWord(r: SegmentReading, tok: WordToken, i: number): void {
+  const species = r.toks[i + 1];
+  const isSpecies =
+    GENERA.has(tok.w) &&
+    species?.t === 'word' &&
+    /^[a-z]+$/.test(r.raw.slice(species.at, species.end)) &&
+    !knownWord(species.w);
+  const end = isSpecies ? species.end : tok.end;
+  r.speciesEnd = end;
+  if (sought(r, isSpecies ? i + 2 : i + 1, i - 1)) r.into.endsWithOrganism = false;
+  else {
+    r.into.endsWithOrganism = true;
+    nameOrganism(r, tok.at, end);
+  }
+}
+
+// Growth named: denied whole ahead ("No growth"), or growth by its amount or purity ("Bol üreme", "Heavy growth", "Az
+// miktarda üreme", "Üreme az", "Saf üreme"); colonies, growth said to go on ("Üreme devam ediyor"), and an English
+// "growth" no word denies ("Growth on blood agar", "growth at 30 h") are growth (not a label: "Growth: None",
+// "KOLONİ;;").
+function readGrowthNoun(r: SegmentReading, tok: WordToken, i: number): void {
+  const { into } = r;
+  const w = tok.w;
+  if (into.negatedAhead && !into.organism && into.deniedGrowth === null) into.deniedGrowth = 'whole';
+  const negated = into.negatedAhead;
+  into.target = into.growthNoun = true;
+  const after = wordAt(r.toks, i + 1);
+  const label = /^\s*[:;=]/.test(r.raw.slice(tok.end));
+  const colonies = COLONY.test(w) && (/(?:ler|ies)$/.test(w) || i > 0);
+  if (
+    QUANTITY.has(previousWord(r, i) ?? '') ||
+    QUANTITY.has(after ?? '') ||
+    (!negated && !label && (colonies || w === 'growth' || (w === 'ureme' && after === 'devam')))
+  ) {
+    into.decisive = true;
+  }
+}
+
+// Where the word places the clause: weighed, beside other growth, at an arm or a bottle.
+function notePlace(r: SegmentReading, tok: WordToken, i: number): void {
+  const { into } = r;
+  const w = tok.w;
+  if (startsWithAny(w, EVALUATIVE)) into.evaluated = true;
+  if (w === 'baska' || (w === 'other' && wordAt(r.toks, i + 1) !== 'than')) into.other = true;
+  if (PLACE.test(w)) into.place = true;
+  // a bottle, an arm or a set is where growth is or is not: "Anaerob: Var", "Sol kol: yok"
+  if (BOTTLE_OR_ARM.test(w)) into.target = true;
 }
 
 // Numbers, codes and words the reader knows nothing of: a measure, an index, a cut-off.
@@ -1777,7 +1966,7 @@ function clauses(tokens: Token[], raw: string, ctx: Context): Clause[] {
       ) {
         earlier = true;
       }
-      if (THIS.has(tok.w) && CULTURE.test(next)) earlier = false;
+      if (THIS.has(tok.w) && (CULTURE.test(next) || SAMPLE.test(next))) earlier = false;
       if (REQUEST.test(tok.w) && REQUEST_LABEL.test(raw.slice(tok.end))) earlier = true;
     });
     readSegment(seg, raw, current, ctx);
@@ -1992,8 +2181,11 @@ function incubationOf(name: string, text: string): { hours: number; ends: number
   return { hours, ends: kind?.ends ?? hours };
 }
 
-// What says a count is where the incubation ended: "42 gün sonunda", "6 haftalık inkübasyon sonunda", "after 6 weeks".
+// What says a count is where the incubation ended: "42 gün sonunda", "6 haftalık inkübasyon sonunda", "after 6 weeks";
+// in English before the count, a word or two between ("after six (6) weeks", "following 6 weeks", "after a 6-week
+// incubation", "at the end of 6 weeks", "Incubation completed at 6 weeks").
 const ENDED_AT = new Set(['sonunda', 'sonrasında', 'sonra', 'after', 'end'].map(plainFold));
+const ENDED_BEFORE = new Set(['after', 'following', 'end', 'completed', 'complete', 'ended', 'finished']);
 // The culture ended: "kültür sonlandırıldı", "inkübasyon tamamlandı"; or it did not: "tamamlanmamış rapor",
 // "inkübasyon tamamlanmadı".
 // ("inkübasyon süresi doldu / dolmadı": the time ran out, or not yet)
@@ -2048,6 +2240,14 @@ function interim(tokens: Token[], fullHours = ORDINARY_INCUBATION_HOURS, endsHou
     const tok = tokens[i];
     return tok?.t === 'word' ? tok.w : null;
   };
+  const endedBefore = (i: number) => {
+    for (let k = i - 1; k >= Math.max(0, i - 3); k--) {
+      const tok = tokens[k];
+      if (tok.t === 'stop' && tok.kind === 'sentence') return false;
+      if (tok.t === 'word' && ENDED_BEFORE.has(tok.w)) return true;
+    }
+    return false;
+  };
   // whether a sentence reads the culture (says growth or none), and whether the rest of a sentence does
   const reads = (tok: Token) =>
     tok.t === 'mark' ||
@@ -2081,8 +2281,7 @@ function interim(tokens: Token[], fullHours = ORDINARY_INCUBATION_HOURS, endsHou
     }
     if (plan || final) return;
     const endsHere =
-      hours >= endsHours &&
-      (wordAfter(i - 1) === 'after' || [1, 2, 3, 4].some((k) => ENDED_AT.has(wordAfter(i + k) ?? '')));
+      hours >= endsHours && (endedBefore(i) || [1, 2, 3, 4].some((k) => ENDED_AT.has(wordAfter(i + k) ?? '')));
     if (hours < fullHours && !endsHere) open = byCount = true;
     else if (byCount && sentenceReads.has(sentenceOf[i])) open = byCount = false;
   };
@@ -2199,10 +2398,11 @@ function cueVerdict(c: Clause, cue: Cue, positive: boolean): ClauseVerdict {
 }
 
 // What a clause says, with what the words around its verdict make of it: a repeat asked for leaves the result open,
-// one that grew is growth.
+// one that grew is growth; a growth suspected is left open.
 function clauseVerdict(c: Clause): ClauseVerdict {
   if (c.excepted && !c.elsewhere) return 'growth';
   const v = wordsVerdict(c);
+  if (c.suspected && v === 'growth') return 'unclear';
   if (c.exceptedPart && !c.elsewhere) return v === 'unclear' ? v : 'growth';
   if (c.repeat && !c.elsewhere && v !== 'growth') return 'unclear';
   return v;
@@ -2734,6 +2934,20 @@ function readUncached(text: string, test: string): Reading {
   };
   const raw = withoutSoughtLists(scale.words, ctx);
   if (raw === '') return { verdict: 'unclear', organisms: [] };
+  // growth only where a clause about this sample says it grew (grownRule.ts)
+  const read = (words: string) => (words.trim() === '' ? EMPTY : readText(words, named, ctx));
+  return grownByClauses(raw, read(raw), {
+    read: (clause) => clauseReading(clause, ctx),
+    alone: read,
+    whole: read,
+    antibiogram: SUSCEPTIBLE_HINT.test(raw) && susceptibilities(raw) >= 2,
+  });
+}
+
+const EMPTY: Reading = { verdict: 'empty', organisms: [] };
+
+// A text read as a whole result, its "no growth" bound by the clauses (clauseRule.ts).
+function readText(raw: string, named: TestFacts, ctx: Context): Reading {
   const words = readWords(raw, ctx);
   // a text that says nothing of growth but that the culture goes on ("Kültür inkübasyonda", "Culture in progress",
   // "ARB (EZN) negatif. Kültür sonucu 6-8 hafta içinde bildirilecektir") is a culture with no growth reported so far,
@@ -2774,7 +2988,7 @@ function readUncached(text: string, test: string): Reading {
 // boyama", "Direkt mikroskopi (KOH)", "Çini mürekkebi"), not a culture.
 // A parasite's smear too: a thick drop or a blood film for malaria ("Kalın damla (Sıtma)"), a cellophane tape.
 const SMEAR_TEST =
-  /(?<!\p{L})(?:arb|afb|aarb|ezn|koh)(?!\p{L})|ziehl|kinyoun|auramin|aside\s*(?:direncli|rezistan)|acid.fast|boyama|yayma|(?<!\p{L})baki(?:si)?(?!\p{L})|preparat|mikroskop|smear|(?<!\p{L})stain|cini\s*murekkeb|kalin\s*damla|selofan|parazit/u;
+  /(?<!\p{L})(?:arb|afb|aarb|ezn|koh)(?!\p{L})|ziehl|kinyoun|auramin|aside\s*(?:direncli|rezistan)|acid.fast|boyama|yayma|(?<!\p{L})baki(?:si)?(?!\p{L})|preparat|mikroskop|smear|(?<!\p{L})stain|cini\s*murekkeb|kalin\s*damla|selofan|parazit|parasit|(?<!\p{L})o\s*&\s*p(?!\p{L})|microscop/u;
 
 export function isSmearTest(name: string): boolean {
   const n = plainFold(name);
@@ -2794,7 +3008,8 @@ const testCache = new Map<string, TestFacts>();
 
 // A test that looks for the gonococcus: "N. gonorrhoeae PCR", "CT/NG", "Gonokok", "Neisseria gonorrhoeae".
 // A test of an antibody ("Toxoplasma IgG", "Anti-HEV", "Rubella Antikoru"), not of a nucleic acid ("HBV DNA").
-const ANTIBODY = /(?<!\p{L})(?:ig[gma]|anti(?=[-\s]))(?!\p{L})|antikor|antibod/u;
+// (an antistreptolysin titre too, by its short names: "ASO", "ASLO")
+const ANTIBODY = /(?<!\p{L})(?:ig[gma]|anti(?=[-\s])|aso|aslo)(?!\p{L})|antikor|antibod|antistreptoli[sz]in/u;
 const NUCLEIC = /(?<!\p{L})(?:dna|rna|pcr|naat)(?!\p{L})|viral\s*yuk|viral\s*load/u;
 
 const STOOL = /gaita|diski|stool|f(?:a)?eces|f(?:a)?ecal/;

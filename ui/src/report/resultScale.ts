@@ -1,7 +1,7 @@
 // The columns a laboratory system prints beside a result, set apart from the result's own words.
 //
 // - A reference or expected value ("Pozitif   Referans: Negatif", "POZİTİF  Beklenen: NEGATİF", "4350 IU/mL  Normal
-//   değer: Negatif", "Reference range: <1.0"): "Beklenen" is the value expected of a healthy person, not a result
+//   değer: Negatif", "Reference range: <1.0", and a comparison straight after the label: "412 IU/mL (Ref <200)"): "Beklenen" is the value expected of a healthy person, not a result
 //   awaited. What follows such a label, to its line's end, its bracket's end or a ";", says nothing of this sample.
 // - The kit's scale ("36,4 S/CO (Negatif <1)", "0,41 Negatif (Pozitif ≥1,0)", "Gri zon 5-10", "cut-off 1,0", "eşik
 //   değer ≥0,5"): a verdict word with a comparison and a number is the kit's rule, not the result.
@@ -29,7 +29,7 @@ interface Bound {
 const REFERENCE_LABEL = new RegExp(
   String.raw`(?<![\p{L}\d])(?:ref(?:erans|erence)?\.?(?:\s*(?:araligi|degeri?|degerleri|range|value|interval))?` +
     String.raw`|beklenen(?:\s*degeri?)?|normal(?:\s*(?:degeri?|degerleri|araligi|range|value))?` +
-    String.raw`|olmasi\s+gereken(?:\s*degeri?)?|expected(?:\s*(?:value|result))?)\s*[:=]`,
+    String.raw`|olmasi\s+gereken(?:\s*degeri?)?|expected(?:\s*(?:value|result))?)(?:\s*[:=]|(?=\s*[<>≤≥⩽⩾]))`,
   'gu',
 );
 const WHEN = /(?<!\p{L})(?:gun|saat|hafta|day|hour|week|rapor|report|bildiril|sonuclan)/u;

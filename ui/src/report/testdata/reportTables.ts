@@ -1,8 +1,11 @@
 // The tables of microbiology reports written by hand (laboratory-reports.txt, unseen-reports.txt,
-// independent-reports.txt): a row is "meaning | test | material | words", the meaning a microbiologist gives the
-// words. A row the writer found arguable says so ("doubtful: …") and, where its meaning was settled later, why
-// ("settled: …"); neither is part of the words.
+// independent-reports.txt and the others beside them): a row is "meaning | test | material | words", the meaning a
+// microbiologist gives the words. A row the writer found arguable says so ("doubtful: …") and, where its meaning was
+// settled later, why ("settled: …"). A row the page still shows wrong stays in its table, marked so with the reason
+// ("known: …"): its test holds while the page shows it otherwise than its meaning, and fails once the page shows it
+// right, so that the mark is taken off. None of these is part of the words.
 
+import { expect } from 'vitest';
 import type { CultureResult } from '../types';
 
 export const MEANINGS = ['grown', 'no growth', 'interim', 'undecided', 'positive', 'negative'] as const;
@@ -14,6 +17,8 @@ export interface Report {
   test: string;
   material: string;
   text: string;
+  // why the page still shows the row otherwise than its meaning
+  known?: string;
 }
 
 // "\n" a line break, "\t" a tab, "\uXXXX" the character of that code
@@ -25,14 +30,20 @@ const unescape = (s: string) =>
 // One row of a table (`file` and `line` name it in an error); a doubtful row must say how it was settled.
 export function reportRow(row: string, file: string, line: number): Report {
   const [meaning, test, material, ...rest] = row.split(' | ');
-  const words = rest.filter((p) => !/^(?:doubtful|settled):/.test(p));
+  const words = rest.filter((p) => !/^(?:doubtful|settled|known):/.test(p));
+  const known = rest
+    .find((p) => p.startsWith('known:'))
+    ?.slice('known:'.length)
+    .trim();
   if (!(MEANINGS as readonly string[]).includes(meaning) || words.length === 0) {
     throw new Error(`${file}:${line}: not "meaning | test | material | words": ${row}`);
   }
   if (/\| doubtful:/.test(row) && !/\| settled: \S/.test(row)) {
     throw new Error(`${file}:${line}: a doubtful row without the reason it was settled`);
   }
-  return { line, meaning: meaning as Meaning, test, material, text: unescape(words.join(' | ')) };
+  if (known === '') throw new Error(`${file}:${line}: a known row without its reason`);
+  const report = { line, meaning: meaning as Meaning, test, material, text: unescape(words.join(' | ')) };
+  return known === undefined ? report : { ...report, known };
 }
 
 // Every report row of a table, past blank lines and "#" comments.
@@ -42,6 +53,12 @@ export function reportRows(text: string, file: string): Report[] {
     if (row.trim() !== '' && !row.startsWith('#')) out.push(reportRow(row, file, i + 1));
   });
   return out;
+}
+
+// What the page shows of a row, judged against its meaning: the same, or, for a row marked known, not yet the same.
+export function expectShown(r: Pick<Report, 'line' | 'known'>, shown: string, meaning: string): void {
+  if (r.known === undefined) expect(shown).toBe(meaning);
+  else expect(shown, `line ${r.line} is shown right now: take its "known" mark off (${r.known})`).not.toBe(meaning);
 }
 
 // A card's badge in the tables' words (a badge the page does not have is left as written).

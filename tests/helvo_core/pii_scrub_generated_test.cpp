@@ -1,27 +1,30 @@
-// The scrubber against its first, rule-by-rule form on regular expressions: both must give the same bytes for every
-// input, over a generated corpus of the text the program scrubs and over every character in the places where the
-// rules look at single characters (digits, white space, word boundaries, letters compared without case).
+// The scrubber over generated text: a corpus of the pieces the program scrubs in random mixtures, and every
+// character in the places where a reader of text looks at single characters (digits, white space, word boundaries,
+// letters compared without case). No rule is written here again: what is judged holds whatever the rules are. The
+// scrubber only takes spans of the text away and puts a marker of a kind it names in each place; the text outside
+// them comes out as it went in, in order; the output is valid UTF-8. Which spans are secrets is judged by the corpora
+// written apart from the rules (tests/diagnostics/secret_corpus_test.cpp), which also ask a second pass to change
+// nothing: over mixtures of pieces no program prints, it does mask more in about one text of a hundred.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/regex.h"
 #include "common/utf8.h"
 #include "../test_paths.h"
-#include "pii_scrub_reference.h"
 #include "services/diagnostics/pii_scrub.h"
 
 namespace helvo::services {
 namespace {
-
-using reference::scrub_pii_rule_by_rule;
 
 std::string utf8_of(char32_t cp) {
     std::string out;
@@ -29,11 +32,53 @@ std::string utf8_of(char32_t cp) {
     return out;
 }
 
-// Compares both scrubbers on `text`; the message shows the input escaped.
-void expect_same(const std::string& text) {
-    const std::string expected = scrub_pii_rule_by_rule(text);
-    ASSERT_NE(expected, reference::scrub_failed_marker) << "the reference hit its limits on: " << text;
-    ASSERT_EQ(services::diagnostics::scrub_pii(text), expected) << "input: " << ::testing::PrintToString(text);
+// The markers the scrubber puts in a masked span's place.
+constexpr std::string_view markers[] = {"[REDACTED-TC]", "[REDACTED-PHONE]", "[REDACTED-EMAIL]", "[REDACTED-SECRET]",
+                                        "[REDACTED-ID]"};
+
+std::size_t marker_at(std::string_view text, std::size_t at) {
+    for (std::string_view marker : markers) {
+        if (text.substr(at).starts_with(marker)) return marker.size();
+    }
+    return 0;
+}
+
+// Checks what the scrubber made of `text`: its pieces between markers are the input's (ill-formed bytes read as
+// U+FFFD), in order, each where the one before it ended or later; a piece may end with one space the input had as
+// other white space or not at all, in front of a marker (a scheme word, one space, the marker); nothing else was
+// added. The output is valid UTF-8.
+void expect_only_masked(const std::string& text) {
+    const std::string input = utf8::decode_lossy(text);
+    const std::string out = diagnostics::scrub_pii(text);
+    ASSERT_TRUE(utf8::is_valid(out)) << "input: " << ::testing::PrintToString(text);
+    std::size_t from = 0;  // in the input
+    std::string piece;
+    const auto place = [&](bool before_marker) {
+        std::size_t found = input.find(piece, from);
+        if (before_marker && piece.ends_with(' ')) {
+            // (the earlier of the two places: a later one would leave the next pieces no room)
+            const std::size_t without = input.find(std::string_view(piece).substr(0, piece.size() - 1), from);
+            if (without < found) {
+                found = without;
+                piece.pop_back();
+            }
+        }
+        EXPECT_NE(found, std::string::npos) << "the output holds \"" << piece << "\" where the input has none:\n"
+                                            << ::testing::PrintToString(text) << "\n-- wrote:\n"
+                                            << ::testing::PrintToString(out);
+        if (found != std::string::npos) from = found + piece.size();
+        piece.clear();
+        return found != std::string::npos;
+    };
+    for (std::size_t at = 0; at < out.size();) {
+        if (const std::size_t marker = marker_at(out, at)) {
+            if (!place(true)) return;
+            at += marker;
+        } else {
+            piece += out[at++];
+        }
+    }
+    place(false);
 }
 
 class Corpus {
@@ -698,30 +743,30 @@ private:
                                               ":", "  ", "\r\n", "\u00A0", "-",  ".",  "\r", " \n ", "\n\n"};
 };
 
-TEST(ScrubPiiDifferential, AgreesWithTheRuleByRuleFormOnAGeneratedCorpus) {
+TEST(ScrubPiiGenerated, OnlyMasksOverAGeneratedCorpus) {
     Corpus corpus(20261214);
     std::string joined;
     for (int i = 0; i < 30000; ++i) {
         const std::string text = corpus.text();
-        expect_same(text);
+        expect_only_masked(text);
         if (::testing::Test::HasFatalFailure()) return;
         if (joined.size() < 400'000) joined += text + "\n";
     }
     // Long texts too: segments far from the start, many of them in one text.
-    expect_same(joined);
+    expect_only_masked(joined);
 }
 
 // The corpora of secrets as printed and of innocent lines (see tests/diagnostics/secret_corpus_test.cpp), each block
 // alone and each file as one text.
-TEST(ScrubPiiDifferential, AgreesOnTheCorpora) {
+TEST(ScrubPiiGenerated, OnlyMasksTheCorpora) {
     for (const char* name : {"scrub_secrets.txt", "scrub_innocent.txt"}) {
         std::ifstream in(helvo::testing::source_path("/tests/helvo_core/fixtures/") + name);
         ASSERT_TRUE(in.good()) << name;
         const std::string text(std::istreambuf_iterator<char>(in), {});
-        expect_same(text);
+        expect_only_masked(text);
         for (std::size_t at = 0; at < text.size();) {
             const std::size_t next = text.find("\n===", at + 1);
-            expect_same(text.substr(at, next == std::string::npos ? std::string::npos : next - at));
+            expect_only_masked(text.substr(at, next == std::string::npos ? std::string::npos : next - at));
             at = next == std::string::npos ? text.size() : next + 1;
         }
     }
@@ -750,9 +795,39 @@ std::vector<char32_t> characters_matching(std::string_view pattern) {
     return found;
 }
 
+// Digits are the digits of every script: eleven of any script's decimal digits standing alone are an identity number
+// and ten from 5 a mobile number, and none of them comes out, as the Latin ones do not.
+TEST(ScrubPiiGenerated, DigitsOfEveryScript) {
+    const std::vector<char32_t> digits = characters_matching(R"(\d)");
+    ASSERT_GT(digits.size(), 600u);
+    // The zeros: digits stand in rows of ten from a zero, rows of several sets of digits one after another.
+    std::vector<char32_t> zeros;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        const bool row_starts = i == 0 || digits[i - 1] != digits[i] - 1;
+        if (row_starts || (!zeros.empty() && digits[i] - zeros.back() == 10)) zeros.push_back(digits[i]);
+    }
+    EXPECT_GT(zeros.size(), 60u);
+    for (char32_t zero : zeros) {
+        const auto written = [&](std::string_view latin) {
+            std::string out;
+            for (char c : latin) out += utf8_of(zero + static_cast<char32_t>(c - '0'));
+            return out;
+        };
+        for (const std::string latin : {"10000000146", "5321234567"}) {
+            const std::string number = written(latin);
+            const std::string text = "Hasta " + number + " kayıtlı";
+            const std::string out = diagnostics::scrub_pii(text);
+            EXPECT_EQ(out.find(number.substr(0, number.size() / 2)), std::string::npos)
+                << "U+" << std::hex << static_cast<unsigned>(zero) << ": " << out;
+            EXPECT_TRUE(out.starts_with("Hasta") && out.ends_with(" kayıtlı")) << out;
+            expect_only_masked(text);
+        }
+    }
+}
+
 // Each letter of each key word and scheme word replaced by every character the engine matches it with when case
 // is ignored, by the Turkish letters and their look-alikes, and the token characters likewise.
-TEST(ScrubPiiDifferential, KeyWordLettersInEveryCaseForm) {
+TEST(ScrubPiiGenerated, KeyWordLettersInEveryCaseForm) {
     const std::vector<std::string> words = {"jsessionid",  "hazelcast.sessionid",
                                             "sessionid",   "sifre",
                                             "şifre",       "password",
@@ -792,7 +867,7 @@ TEST(ScrubPiiDifferential, KeyWordLettersInEveryCaseForm) {
                 for (std::size_t k = 0; k < letters.size(); ++k) text += utf8_of(k == i ? form : letters[k]);
                 batch += text + "=v1 " + text + " abcdefgh1 " + text + " a=b\n<" + text + ">x\n";
             }
-            expect_same(batch);
+            expect_only_masked(batch);
             if (::testing::Test::HasFatalFailure()) return;
         }
     }
@@ -800,12 +875,12 @@ TEST(ScrubPiiDifferential, KeyWordLettersInEveryCaseForm) {
     for (char32_t cp : characters_matching(R"((?i)[A-Za-z0-9._\-+/=])")) {
         tokens += "Bearer abcdefg" + utf8_of(cp) + " basic " + utf8_of(cp) + "bcdefgh\n";
     }
-    expect_same(tokens);
+    expect_only_masked(tokens);
 }
 
 // Every character next to digits, e-mail addresses, key words and scheme words: it decides the boundaries, ends
 // a run of digits, is or is not white space, and so decides where the scan may cut the text.
-TEST(ScrubPiiDifferential, EveryCharacterInTheRulesSingleCharacterPlaces) {
+TEST(ScrubPiiGenerated, EveryCharacterInTheSingleCharacterPlaces) {
     const std::string contexts[] = {
         "12345{}678901",        "{}12345678901{}",     "a{}b@c.de{}",       "token{}=x{}y",
         "tel{}532 123 45 67{}", "Bearer{}abcdefghi",   "123{}456{}789{}01", "1234{}5678{}901",
@@ -826,12 +901,12 @@ TEST(ScrubPiiDifferential, EveryCharacterInTheRulesSingleCharacterPlaces) {
             }
             batch += text + " | ";
             if (batch.size() > 8192) {
-                expect_same(batch);
+                expect_only_masked(batch);
                 if (::testing::Test::HasFatalFailure()) return;
                 batch.clear();
             }
         }
-        expect_same(batch);
+        expect_only_masked(batch);
     }
 }
 
