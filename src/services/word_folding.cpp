@@ -7,15 +7,14 @@
 #include <unicode/dtfmtsym.h>
 #include <unicode/dtptngen.h>
 #include <unicode/locid.h>
-#include <unicode/normalizer2.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/translit.h>
 #include <unicode/ubidi.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/uscript.h>
-#include <unicode/uspoof.h>
 
+#include "common/unicode_fold_icu.h"
 #include "common/utf8.h"
 
 namespace helvo::services {
@@ -47,9 +46,7 @@ bool is_mark(char32_t cp) {
 
 bool is_letter(char32_t cp) { return u_isalpha(static_cast<UChar32>(cp)) != 0; }
 
-bool is_ignorable(char32_t cp) {
-    return u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_DEFAULT_IGNORABLE_CODE_POINT) != 0;
-}
+bool is_ignorable(char32_t cp) { return unicode::is_default_ignorable(cp); }
 
 // Controls that change the order text shows in: embeddings, overrides and isolates with their ends.
 bool is_bidi_control(char32_t cp) { return (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069); }
@@ -78,6 +75,16 @@ bool is_ascii_letters(std::string_view s) {
 std::string lower(UnicodeString s) {
     s.toLower(icu::Locale::getRoot());
     return utf8_of(s);
+}
+
+std::string lower(std::string_view s) {
+    return lower(UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size()))));
+}
+
+std::string utf8_of(char32_t cp) {
+    std::string out;
+    utf8::append(out, cp);
+    return out;
 }
 
 // The letters of a transliteration, in lower case: the marks a romanisation writes beside them (the prime of a soft
@@ -118,25 +125,10 @@ bool is_arabic_vowel_letter(char32_t cp) {
 }  // namespace
 
 struct WordFolding::Icu {
-    const icu::Normalizer2* nfkc = nullptr;
-    std::unique_ptr<icu::Transliterator> latin_ascii;
-    std::unique_ptr<icu::Transliterator> any_latin;
-    USpoofChecker* spoof = nullptr;
     // a script → the romanisations of the languages written in it
     std::map<UScriptCode, std::vector<std::unique_ptr<icu::Transliterator>>> romanisations;
 
     Icu() {
-        UErrorCode status = U_ZERO_ERROR;
-        nfkc = icu::Normalizer2::getNFKCInstance(status);
-        throw_if_failed(status, "NFKC");
-        latin_ascii.reset(icu::Transliterator::createInstance("Latin-ASCII", UTRANS_FORWARD, status));
-        throw_if_failed(status, "Latin-ASCII");
-        any_latin.reset(icu::Transliterator::createInstance("Any-Latin; Latin-ASCII", UTRANS_FORWARD, status));
-        throw_if_failed(status, "Any-Latin");
-        spoof = uspoof_open(&status);
-        throw_if_failed(status, "confusables");
-        uspoof_setChecks(spoof, USPOOF_CONFUSABLE, &status);
-        throw_if_failed(status, "confusables");
         const std::pair<UScriptCode, std::vector<const char*>> rules[] = {
             {USCRIPT_CYRILLIC,
              {"Russian-Latin/BGN", "Ukrainian-Latin/BGN", "Bulgarian-Latin/BGN", "Serbian-Latin/BGN",
@@ -159,22 +151,15 @@ struct WordFolding::Icu {
         }
     }
 
-    ~Icu() {
-        if (spoof) uspoof_close(spoof);
-    }
-
     FoldedWord fold(std::u32string_view cps) const;
 
     // The Latin letter a character looks like (its confusable skeleton in lower case), when it is one.
-    std::optional<std::string> look_alike(char32_t cp) const {
-        UErrorCode status = U_ZERO_ERROR;
-        UnicodeString skeleton;
-        uspoof_getSkeletonUnicodeString(spoof, 0, UnicodeString(static_cast<UChar32>(cp)), skeleton, &status);
-        if (U_FAILURE(status)) return std::nullopt;
+    static std::optional<std::string> look_alike(char32_t cp) {
+        const std::string skeleton = unicode::confusable_skeleton(utf8_of(cp));
         std::string read = lower(skeleton);
         if (!is_ascii_letters(read)) return std::nullopt;
         // the skeleton writes a capital I and a small l alike (as "l"); a capital that looks like one is the I
-        if (utf8_of(skeleton) == "l" && u_isupper(static_cast<UChar32>(cp))) return "i";
+        if (skeleton == "l" && u_isupper(static_cast<UChar32>(cp))) return "i";
         return read;
     }
 
@@ -184,23 +169,22 @@ struct WordFolding::Icu {
         if (is_mark(cp)) return "";
         if (u_charType(static_cast<UChar32>(cp)) == U_DECIMAL_DIGIT_NUMBER)
             return std::string(1, static_cast<char>('0' + u_charDigitValue(static_cast<UChar32>(cp))));
-        UErrorCode status = U_ZERO_ERROR;
-        UnicodeString s = nfkc->normalize(UnicodeString(static_cast<UChar32>(cp)), status);
-        if (U_SUCCESS(status)) {
-            latin_ascii->transliterate(s);
-            std::string read = lower(s);
-            if (is_plain_reading(read)) return read;
-        }
+        std::string read = lower(unicode::latin_ascii(unicode::nfkc_casefold(utf8_of(cp), unicode::IFolding::turkish)));
+        if (is_plain_reading(read)) return read;
         if (auto looks = look_alike(cp)) return *looks;
         // the Azerbaijani schwa: neither ICU's ASCII nor its confusables read it as the e Turkish writes for it
         if (cp == 0x0259 || cp == 0x018F) return "e";
         return lower(UnicodeString(static_cast<UChar32>(cp)));
     }
 
-    std::string transliterated(const icu::Transliterator& t, const UnicodeString& text) const {
+    static std::string transliterated(const icu::Transliterator& t, const UnicodeString& text) {
         UnicodeString s = text;
         t.transliterate(s);
         return letters_of(s);
+    }
+
+    static std::string any_latin(const UnicodeString& text) {
+        return letters_of(UnicodeString::fromUTF8(unicode::latin_ascii(utf8_of(text))));
     }
 
     // A word wholly in another script: its readings as a whole, the first Any-Latin's (which may keep letters it
@@ -212,10 +196,10 @@ struct WordFolding::Icu {
             if (std::find(out.begin(), out.end(), read) == out.end()) out.push_back(std::move(read));
         };
         if (script == USCRIPT_ARABIC) {
-            add(transliterated(*any_latin, arabic_with_rules(cps, false)));
-            add(transliterated(*any_latin, arabic_with_rules(cps, true)));
+            add(any_latin(arabic_with_rules(cps, false)));
+            add(any_latin(arabic_with_rules(cps, true)));
         } else {
-            add(transliterated(*any_latin, unicode_of(cps)));
+            add(any_latin(unicode_of(cps)));
         }
         if (auto it = romanisations.find(script); it != romanisations.end()) {
             for (const auto& t : it->second) add(transliterated(*t, unicode_of(cps)));
@@ -266,9 +250,8 @@ std::u32string shown_order(std::u32string_view cps) {
     throw_if_failed(status, "bidi");
     ubidi_setPara(bidi, text.getBuffer(), text.length(), UBIDI_LTR, nullptr, &status);
     std::u16string shown(static_cast<std::size_t>(text.length()) * 2 + 16, u'\0');
-    const int32_t length =
-        ubidi_writeReordered(bidi, shown.data(), static_cast<int32_t>(shown.size()),
-                             UBIDI_REMOVE_BIDI_CONTROLS | UBIDI_KEEP_BASE_COMBINING, &status);
+    const int32_t length = ubidi_writeReordered(bidi, shown.data(), static_cast<int32_t>(shown.size()),
+                                                UBIDI_REMOVE_BIDI_CONTROLS | UBIDI_KEEP_BASE_COMBINING, &status);
     ubidi_close(bidi);
     throw_if_failed(status, "bidi");
     shown.resize(static_cast<std::size_t>(length));
@@ -368,9 +351,7 @@ FoldedWord WordFolding::Icu::fold(std::u32string_view cps) const {
             } else if (auto looks = icu.look_alike(cp)) {
                 read = *looks;
             } else {
-                UnicodeString s(static_cast<UChar32>(cp));
-                icu.any_latin->transliterate(s);
-                read = letters_of(s);
+                read = Icu::any_latin(UnicodeString(static_cast<UChar32>(cp)));
             }
             out.pieces.push_back({1, std::move(read)});
         }
@@ -398,7 +379,8 @@ FoldedWord WordFolding::Icu::fold(std::u32string_view cps) const {
     // letters no transliteration reads stay as they are, or as the Latin letters some of them look like
     if (!readings.empty() && !is_ascii_letters(readings.front())) {
         std::string looks;
-        for (const char32_t cp : letters) looks += icu.look_alike(cp).value_or(lower(UnicodeString(static_cast<UChar32>(cp))));
+        for (const char32_t cp : letters)
+            looks += icu.look_alike(cp).value_or(lower(UnicodeString(static_cast<UChar32>(cp))));
         readings.front() = looks;
     }
     out.other_script = true;
@@ -507,7 +489,8 @@ const CalendarWords& WordFolding::calendar() {
                 const int32_t close = pattern.indexOf(u'\'', at + 1);
                 if (close > at + 1) pattern.extract(at + 1, close - at - 1, literal);
             } else {
-                while (at < pattern.length() && pattern[at] >= 0x80 && u_isalpha(pattern[at])) literal.append(pattern[at++]);
+                while (at < pattern.length() && pattern[at] >= 0x80 && u_isalpha(pattern[at]))
+                    literal.append(pattern[at++]);
             }
             const std::string read = phrase_of(literal);
             if (!read.empty() && read.find(' ') == std::string::npos) years.insert(read);

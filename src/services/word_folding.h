@@ -1,5 +1,6 @@
 #pragma once
-// How the export reads a word's letters whatever alphabet or disguise they are written in, on ICU's Unicode data, so
+// How the export reads a word's letters whatever alphabet or disguise they are written in, on ICU's Unicode data (the
+// folds by look of common/unicode_fold_icu, with ICU's romanisations, bidirectional layout and CLDR month names), so
 // that a name written in another script, in look-alike letters or with invisible characters inside is still found:
 // - a default-ignorable code point (joiners, soft hyphens, Hangul fillers, bidirectional controls …) reads as nothing;
 // - text under a bidirectional override, embedding or isolate reads in the order it shows;

@@ -29,9 +29,9 @@ bool holds(const std::vector<std::string>& list, const std::string& s) {
 
 struct Case {
     const char* word;
-    const char* reads;        // the pieces' reading
+    const char* reads;  // the pieces' reading
     bool other_script;
-    const char* also = "";    // one of its other readings, when it has to have it
+    const char* also = "";  // one of its other readings, when it has to have it
 };
 
 }  // namespace
@@ -44,31 +44,31 @@ TEST(WordFolding, ReadsEveryScriptAndDisguise) {
         {"Müller", "muller", false},
         {"Strauß", "strauss", false},
         {"Øzil", "ozil", false},
-        {"Zeh\u00adra", "zehra", false},                        // soft hyphen
-        {"Zeh\u3164ra", "zehra", false},                        // Hangul filler
-        {"Ze\u200dh\u200bra", "zehra", false},                  // joiner, zero-width space
-        {"K\u043erkmaz", "korkmaz", false},                     // a Cyrillic o inside
-        {"\u0399\u015f\u0131k\u00e7\u0131", "isikci", false},  // a Greek capital iota for the I
-        {"\u0251li", "ali", false},                             // IPA alpha
-        {"\u1d22\u1d07\u028f\u0274\u1d07\u1d18", "zeynep", false},  // small capitals
-        {"\u13bb\u13aa\u13de\u13a5\u13b7", "halim", false},     // Cherokee capitals that look Latin
-        {"\ua4d0\ua4f0\ua4e0", "ben", false},                   // Lisu
+        {"Zeh\u00adra", "zehra", false},                                         // soft hyphen
+        {"Zeh\u3164ra", "zehra", false},                                         // Hangul filler
+        {"Ze\u200dh\u200bra", "zehra", false},                                   // joiner, zero-width space
+        {"K\u043erkmaz", "korkmaz", false},                                      // a Cyrillic o inside
+        {"\u0399\u015f\u0131k\u00e7\u0131", "isikci", false},                    // a Greek capital iota for the I
+        {"\u0251li", "ali", false},                                              // IPA alpha
+        {"\u1d22\u1d07\u028f\u0274\u1d07\u1d18", "zeynep", false},               // small capitals
+        {"\u13bb\u13aa\u13de\u13a5\u13b7", "halim", false},                      // Cherokee capitals that look Latin
+        {"\ua4d0\ua4f0\ua4e0", "ben", false},                                    // Lisu
         {"\U0001d419\U0001d41e\U0001d421\U0001d42b\U0001d41a", "zehra", false},  // mathematical bold
-        {"\uff3a\uff45\uff48\uff52\uff41", "zehra", false},     // full-width
-        {"M\u0259mm\u0259dova", "memmedova", false},            // the Azerbaijani schwa
-        {"Korkmaz\u02bcin", "korkmaz'in", false},               // a modifier letter apostrophe
-        {"\u0661\u0669\u0665\u0667", "1957", false},            // Eastern Arabic digits
-        {"\u202ezamkrok\u202c", "korkmaz", true},               // turned by a right-to-left override
+        {"\uff3a\uff45\uff48\uff52\uff41", "zehra", false},                      // full-width
+        {"M\u0259mm\u0259dova", "memmedova", false},                             // the Azerbaijani schwa
+        {"Korkmaz\u02bcin", "korkmaz'in", false},                                // a modifier letter apostrophe
+        {"\u0661\u0669\u0665\u0667", "1957", false},                             // Eastern Arabic digits
+        {"\u202ezamkrok\u202c", "korkmaz", true},                                // turned by a right-to-left override
         {"Смирнова", "smirnova", true},
-        {"Григорій", "grigorij", true, "hryhoriy"},             // Ukrainian: г as h
+        {"Григорій", "grigorij", true, "hryhoriy"},  // Ukrainian: г as h
         {"Алексей", "aleksej", true, "aleksey"},
-        {"ТОКАРЕВА", "tokapeba", false, "tokareva"},            // capitals that all look Latin: both
+        {"ТОКАРЕВА", "tokapeba", false, "tokareva"},  // capitals that all look Latin: both
         {"Ελένη", "elene", true, "eleni"},
         {"Մկրտչյան", "mkrtcyan", true, "mkrtchyan"},
         {"მარიამ", "mariam", true},
-        {"يوسف", "ywsf", true, "yusf"},                          // a long vowel's letter
-        {"فاطمة", "fatmt", true, "fatma"},                        // the closing ة
-        {"ئەخمەت", "ekhmet", true},                              // Uyghur letters ICU leaves as they are
+        {"يوسف", "ywsf", true, "yusf"},     // a long vowel's letter
+        {"فاطمة", "fatmt", true, "fatma"},  // the closing ة
+        {"ئەخمەت", "ekhmet", true},         // Uyghur letters ICU leaves as they are
         {"گۈلنار", "gulnar", true},
     };
     WordFolding folding;
@@ -77,7 +77,9 @@ TEST(WordFolding, ReadsEveryScriptAndDisguise) {
         EXPECT_EQ(joined(w), c.reads) << c.word;
         EXPECT_EQ(w.other_script, c.other_script) << c.word;
         if (*c.also) EXPECT_TRUE(holds(w.readings, c.also)) << c.word << " lacks " << c.also;
-        for (const auto& r : w.readings) EXPECT_TRUE(std::all_of(r.begin(), r.end(), [](char x) { return x >= 'a' && x <= 'z'; })) << c.word << ": " << r;
+        for (const auto& r : w.readings)
+            EXPECT_TRUE(std::all_of(r.begin(), r.end(), [](char x) { return x >= 'a' && x <= 'z'; }))
+                << c.word << ": " << r;
     }
 }
 
@@ -110,8 +112,8 @@ TEST(WordFolding, ReadsTheMonthsOfEveryLanguage) {
         auto it = calendar.months.find(joined(folding.fold(word)));
         return it == calendar.months.end() ? std::vector<int>{} : it->second;
     };
-    for (const char* march : {"березня", "Березень", "март", "МАРТ", "mart", "Maarso", "մարտի", "Mart", "adar",
-                              "März", "mars", "marta", "marzo"})
+    for (const char* march : {"березня", "Березень", "март", "МАРТ", "mart", "Maarso", "մարտի", "Mart", "adar", "März",
+                              "mars", "marta", "marzo"})
         EXPECT_EQ(months(march), std::vector<int>{3}) << march;
     EXPECT_EQ(months("ocak"), std::vector<int>{1});
     EXPECT_EQ(months("September"), std::vector<int>{9});
