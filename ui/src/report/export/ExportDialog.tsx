@@ -170,14 +170,14 @@ export function ExportDialog({ open, onClose, request, Body, deps }: ExportDialo
               ? 'Hasta adı, TC ve doğum tarihi sayfa üzerinde maskelenir.'
               : 'Tüm kişisel bilgiler aktarılır — sadece güvenli ortamlar için.'}
           </small>
+          {anonymize && <small className="export-limits">{TEXT_LIMITS}</small>}
         </span>
       </label>
       {anonymize && dictionary === false && (
-        <p className="export-warning" role="note">
+        <div className="export-warning" role="note">
           {TEXT_NO_DICTIONARY}
-        </p>
+        </div>
       )}
-      {anonymize && <p className="export-limits">{TEXT_LIMITS}</p>}
       <label className={`export-choice ${includeNotes ? 'export-choice--on' : ''}`}>
         <input
           type="checkbox"
