@@ -21,6 +21,7 @@ import {
   VISIT_RUN,
   seedVisitRun,
 } from './browser.mjs';
+import { wordsLeft } from '../src/report/testdata/wordsLeft.js';
 
 const suite = browserSuite();
 let h;
@@ -299,23 +300,6 @@ const tableLines = (name) =>
     .readFileSync(new URL(name, FIFTH), 'utf8')
     .split('\n')
     .filter((l) => l.trim() && !l.startsWith('#'));
-// folded as a reader compares (as the page's tests of the tables do)
-const foldText = (s) =>
-  s
-    .replace(/İ/g, 'i')
-    .replace(/I/g, 'ı')
-    .toLowerCase()
-    .normalize('NFD')
-    .replace(/\p{M}/gu, '')
-    .replace(/ı/g, 'i')
-    .replace(/ə/g, 'e')
-    .replace(/[’‘`]/g, "'")
-    .normalize('NFC');
-const escapeRe = (s) => s.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
-const wordsLeft = (out, vanish) =>
-  vanish.filter((v) =>
-    new RegExp(`(?<![\\p{L}\\p{N}])${escapeRe(foldText(v))}(?![\\p{L}\\p{N}])`, 'u').test(foldText(out)),
-  );
 // The text after a line's marker, up to the next marker.
 const markedLine = (text, marker) => {
   const at = text.indexOf(`[${marker}]`);

@@ -18,25 +18,9 @@ import { buildNotesBackup } from '../export/notesBackup';
 import type { ExportPatient } from '../export/types';
 import { lexiconFor } from './hunspell';
 import { programCalendar, readWithProgram, textsOf } from './programReading';
+import { wordsLeft } from './wordsLeft.js';
 
 const lines = (table: string) => table.split('\n').filter((l) => l.trim() && !l.startsWith('#'));
-// folded as a reader compares: case, marks, ı and i, the Azerbaijani ə as e, typographic apostrophes
-const fold = (s: string) =>
-  s
-    .replace(/İ/g, 'i')
-    .replace(/I/g, 'ı')
-    .toLowerCase()
-    .normalize('NFD')
-    .replace(/\p{M}/gu, '')
-    .replace(/ı/g, 'i')
-    .replace(/ə/g, 'e')
-    .replace(/[’‘`]/g, "'")
-    .normalize('NFC');
-const escape = (s: string) => s.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
-// the words of `vanish` still standing in `out` as whole words
-const left = (out: string, vanish: string[]) =>
-  vanish.filter((v) => new RegExp(`(?<![\\p{L}\\p{N}])${escape(fold(v))}(?![\\p{L}\\p{N}])`, 'u').test(fold(out)));
-
 // The two checks of a ward, as tests of the enclosing `describe`.
 export function checkReviewedWard(patients: ExportPatient[], maskTable: string, keepTable: string): void {
   const lexicon = lexiconFor(patients);
@@ -75,7 +59,7 @@ export function checkReviewedWard(patients: ExportPatient[], maskTable: string, 
         file: fileSafeName(exportBaseName(text.replaceAll('\n', ' '), 'x', (t) => mask(t, section))),
       };
       const leaks = Object.entries(outs).flatMap(([way, out]) => {
-        const leaked = left(out, vanish.split('|'));
+        const leaked = wordsLeft(out, vanish.split('|'));
         return leaked.length ? [`${id} ${way} ${JSON.stringify(written)} → ${JSON.stringify(out)}: ${leaked}`] : [];
       });
       if (!known(note)) failures.push(...leaks);
