@@ -35,6 +35,7 @@
 //
 // Places that overlap are masked as one, with the mask of the longest.
 
+import { mark, MARKS } from '../exportMarks';
 import { CUT_ATTRIBUTE, cutText } from '../sections';
 import { BirthDateFinder, type Section } from './birthDates';
 import { readBirthDay, TURKISH_CALENDAR, type CalendarWords, type DayParts } from './dates';
@@ -106,8 +107,8 @@ const BARRIER = '\u0000';
 // On an element that holds the report's own wording (its heading, the patient list's label): its text is still
 // masked, but read apart from the blocks around it, so that a word of it ("2 hasta", "Hastalar") is never taken for a
 // label or a name together with its neighbour.
-const MASK_APART_ATTRIBUTE = 'data-mask-apart';
-export const MASK_APART_PROPS = { [MASK_APART_ATTRIBUTE]: '' };
+const MASK_APART_ATTRIBUTE = MARKS.maskApart;
+export const MASK_APART_PROPS = mark('maskApart');
 
 export function identityOf(patient: ExportPatient): Identity {
   const meta = (patient.meta ?? {}) as Record<string, unknown>;
