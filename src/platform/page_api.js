@@ -5,7 +5,8 @@
 //   keys() → how many keys other than modifiers the page has received since it started (a close of the window waits
 //   for the keys the window has handed it, which may still be on their way)
 // It talks to whatever carries the calls through DOM events on the document, carrying JSON text: it sends
-// "helvo:invoke" ({id, cmd, args}) and receives "helvo:reply" ({id, ok, value}) and "helvo:event" ({name, payload}).
+// "helvo:invoke" ({id, cmd, args}) and "helvo:keys" (its count of keys) and receives "helvo:reply" ({id, ok, value})
+// and "helvo:event" ({name, payload}).
 // The window injects it into the top frame before the page's scripts; the page harness serves it the same way,
 // after its own carrier.
 (() => {
@@ -15,7 +16,12 @@
   // (a modifier pressed alone is not always handed on as a key: only the others count, here and in the window)
   const modifiers = new Set(['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'OS', 'Super', 'Hyper', 'CapsLock',
     'NumLock', 'ScrollLock', 'Fn', 'FnLock', 'Symbol', 'SymbolLock']);
-  window.addEventListener('keydown', (e) => { if (!modifiers.has(e.key)) keys += 1; }, true);
+  // (and tells whatever carries the calls, after each: the window holds a click back until the keys before it are in)
+  window.addEventListener('keydown', (e) => {
+    if (modifiers.has(e.key)) return;
+    keys += 1;
+    document.dispatchEvent(new CustomEvent('helvo:keys', { detail: String(keys) }));
+  }, true);
   const pending = new Map();
   const listeners = new Map();
   document.addEventListener('helvo:reply', (e) => {

@@ -689,11 +689,19 @@ TEST(AutomationRuns, TheBridgeEndsItsEngineWhenARunOutlivesTheInput) {
 
     const std::size_t mark = bridge.lines().size();
     bridge.close_input();
+    // The question must come after the bridge has read the end of its input (its cancel is the sign): one that
+    // came before would rightly still be shown.
+    json cancels;
+    for (const auto limit = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < limit;) {
+        cancels = requests_received(bridge, "automation.cancel");
+        if (!cancels.empty()) break;
+    }
+    ASSERT_FALSE(cancels.empty()) << "the end of the input cancels the open run";
     const json asked = {{{"type", "automation.prompt_request"},
                          {"payload", {{"runId", run_id}, {"promptId", "soru-sonra"}, {"question", "Onay?"}}}}};
     ASSERT_TRUE(bridge.standin("standin.emit", {{"events", asked}}).ok);
     json answers;
-    for (const auto limit = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < limit;) {
+    for (const auto limit = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < limit;) {
         answers = requests_received(bridge, "automation.promptResponse");
         if (!answers.empty()) break;
     }

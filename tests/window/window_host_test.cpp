@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <deque>
@@ -450,6 +451,107 @@ private:
     std::optional<Process> xvfb_;
     std::string display_;
 };
+
+// Runs xdotool on this process's display (real input through XTEST); its output, or what failed.
+std::expected<std::string, std::string> xdotool(std::vector<std::string> args) {
+    ProcessSpec spec;
+    spec.program = "xdotool";
+    spec.search_path = true;
+    spec.args = args;
+    spec.stdin_mode = StdioMode::null;
+    spec.stderr_mode = StdioMode::null;
+    auto started = Process::spawn(spec);
+    if (!started) return std::unexpected("xdotool: " + started.error().message);
+    std::string out;
+    char buffer[256];
+    while (auto n = started->stdout_pipe()->read_some(buffer)) {
+        if (*n == 0) break;
+        out.append(buffer, *n);
+    }
+    const auto status = started->wait();
+    if (!status || !status->success()) return std::unexpected(fmt::format("xdotool {}: failed", fmt::join(args, " ")));
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
+// A user at the keyboard, fast (25 keys a second): types on the page where no field is, then clicks each field in
+// turn and types its text straight after the click; answers what failed, or nothing.
+std::string type_into_fields(const std::vector<std::pair<std::string, std::string>>& fields) {
+    const auto window = xdotool({"search", "--sync", "--onlyvisible", "--pid", std::to_string(::getpid())});
+    if (!window) return window.error();
+    const std::string id = window->substr(0, window->find('\n'));
+    std::vector<std::vector<std::string>> steps = {
+        {"windowfocus", "--sync", id},
+        {"mousemove", "--window", id, "600", "400", "click", "1"},
+        {"type", "--delay", "40", "abc"},
+    };
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        steps.push_back({"mousemove", "--window", id, "170", std::to_string(40 + i * 60), "click", "1"});
+        steps.push_back({"type", "--delay", "40", fields[i].second});
+    }
+    for (auto& step : steps) {
+        if (auto done = xdotool(std::move(step)); !done) return done.error();
+    }
+    return {};
+}
+
+// Keys typed quickly just before a click stay in the field they were typed in, and the keys after it go to the
+// field clicked, however slowly the page takes each key: real input on a screen of the test's own, the page busy
+// 60 ms with every key press while they come every 40 ms (as a busy machine makes a page). The window counts the
+// keys it hands the page as the page counts them, those the page let go by (typed where no field is) included.
+TEST(WindowHostInput, KeysTypedBeforeAClickStayInTheirFieldAndAreCountedOnce) {
+    if (!has_display()) GTEST_SKIP() << "no display";
+    if (!xdotool({"version"})) GTEST_SKIP() << "no xdotool";
+    SmallScreen screen(800, 600);
+    ASSERT_FALSE(screen.display().empty()) << "Xvfb did not start";
+    ::setenv("DISPLAY", screen.display().c_str(), 1);
+    Harness h;
+    START_OR_SKIP(h);
+
+    const std::vector<std::pair<std::string, std::string>> typed = {
+        {"email", "selin.kaya@hastane.test"}, {"password", "Pencere-2026"}, {"rule", "KURAL-ON"}};
+    json ids = json::array();
+    std::size_t keys_typed = 3;  // "abc" where no field is
+    for (const auto& [id, text] : typed) {
+        ids.push_back(id);
+        keys_typed += text.size();
+    }
+    std::atomic<bool> user_done = false;
+    std::string user_failed;
+    std::jthread user;
+    json values, counts;
+    h.on_call = [&](const std::string& name, const json& args) {
+        if (name == "loaded") h.step({{"step", "fields"}, {"cost", 60}, {"ids", ids}});
+        if (name == "fields") h.step({{"step", "guard"}});
+        if (name == "guarded") {
+            user = std::jthread([&] {
+                user_failed = type_into_fields(typed);
+                user_done = true;
+            });
+            h.when([&] { return user_done.load(); }, [&] { h.step({{"step", "values"}, {"keys", keys_typed}}); });
+        }
+        if (name == "values") {
+            values = args;
+            // (every key is in once the values are: the close request now carries the window's count)
+            GList* windows = gtk_window_list_toplevels();
+            for (GList* w = windows; w; w = w->next) {
+                if (gtk_widget_get_mapped(GTK_WIDGET(w->data))) gtk_window_close(GTK_WINDOW(w->data));
+            }
+            g_list_free(windows);
+        }
+        if (name == "close_requested") {
+            counts = args;
+            h.host->quit();
+        }
+    };
+    h.run();
+    if (user.joinable()) user.join();
+    ASSERT_FALSE(h.timed_out) << where_it_stopped(h) << " " << user_failed;
+    ASSERT_EQ(user_failed, "");
+    for (const auto& [id, text] : typed) EXPECT_EQ(values[id], text) << id;
+    EXPECT_EQ(counts["received"], keys_typed);
+    EXPECT_EQ(counts["handed"], keys_typed);
+}
 
 // The file chooser sizes itself from its font (some 1096 × 822 here): on a smaller screen a save dialog opens
 // within the screen's work area, its buttons in reach, as the windows do.

@@ -59,9 +59,29 @@ function seedRun(dataDir, runId, startedAt, automationId) {
 // (the demo's own run file is sealed: the program reads it)
 const automationOf = async (runId) => (await h.command('run_list')).find((r) => r.run_id === runId).automation_id;
 
-// Signed in, with the demo visit run's folder holding the three-patient run; answers the page and the data folder.
-async function signedInWithRun() {
+// What a test leaves behind goes when it ends, passed or failed, so that each test stands without the one before:
+// its browser context (with the report windows it opened, which would stand in for the next test's window of the
+// same run), the folders put where a note's file goes, and the clinician the program serves and remembers.
+function leaveNothingBehind(t) {
+  const contexts = [];
+  const folders = [];
+  t.after(async () => {
+    for (const context of contexts) await context.close().catch(() => undefined);
+    for (const folder of folders) fs.rmSync(folder, { recursive: true, force: true });
+    if ((await h.command('get_current_user')) !== AYSE.id) {
+      await h.command('set_current_user', { userId: AYSE.id });
+      await h.command('cloud_remember_last_user', { userId: AYSE.id });
+    }
+  });
+  return { contexts, folders };
+}
+
+// Signed in, with the demo visit run's folder holding the three-patient run; answers the page, the data folder and
+// `refuse`, which makes the store refuse a patient's note (its file turned into a folder) until the test ends.
+async function signedInWithRun(t) {
+  const left = leaveNothingBehind(t);
   const made = await suite.newPage(h, { width: 1400, height: 900 });
+  left.contexts.push(made.context);
   await made.page.goto(h.url);
   const form = made.page.getByLabel('Email adresiniz');
   await Promise.race([form.waitFor(), menu(made.page).waitFor()]);
@@ -76,7 +96,13 @@ async function signedInWithRun() {
   } else {
     await menu(made.page).getByRole('button', { name: 'Vizitler' }).click();
   }
-  return { ...made, dataDir, runId: runs[0] };
+  const refuse = (patientId) => {
+    const noteFile = path.join(dataDir, 'patients', patientId, 'notes.md');
+    fs.mkdirSync(path.join(noteFile, 'engel'), { recursive: true });
+    left.folders.push(noteFile);
+    return noteFile;
+  };
+  return { ...made, dataDir, runId: runs[0], refuse };
 }
 
 async function openDialog(page) {
@@ -91,6 +117,20 @@ async function openDialog(page) {
 // The notes editor of a viewer (dialog or window): its region (where its failures and notices stand) and its area.
 const editorOf = (scope) => scope.getByRole('region', { name: 'Doktor Notu' });
 
+// Records in the page, from now on, each moment its notes editor shows `name` over an empty note; answers a function
+// that reads the record.
+async function watchShownEmpty(page, name) {
+  await page.evaluate((shown) => {
+    const seen = (window.__noteShownEmpty = []);
+    const editor = document.querySelector('section[aria-label="Doktor Notu"]');
+    new MutationObserver(() => {
+      const patient = editor.querySelector('.notes-editor__patient')?.textContent;
+      if (patient === shown && editor.querySelector('[role="textbox"]')?.textContent === '') seen.push(patient);
+    }).observe(editor, { subtree: true, childList: true, characterData: true });
+  }, `— ${name}`);
+  return () => page.evaluate(() => window.__noteShownEmpty);
+}
+
 // The notes editor of a viewer (dialog or window), its drawer opened when closed, once it takes keys.
 async function notesOf(scope) {
   const toggle = scope.getByRole('button', { name: '▼ Notlar' });
@@ -102,8 +142,8 @@ async function notesOf(scope) {
 }
 
 describe('doctor notes against the program', () => {
-  it('a note the store refuses stays with its patient, says so, and is stored once the store takes it', async () => {
-    const { page, context, dataDir } = await signedInWithRun();
+  it('a note the store refuses stays with its patient, says so, and is stored once the store takes it', async (t) => {
+    const { page, context, refuse } = await signedInWithRun(t);
     const dialog = await openDialog(page);
     const area = await notesOf(dialog);
     await dialog.getByText('— Ayten Kaya').waitFor();
@@ -112,8 +152,7 @@ describe('doctor notes against the program', () => {
     // moves it on rather than after the real wait.
     await context.clock.install();
     // The store refuses: the note's file is a folder now.
-    const noteFile = path.join(dataDir, 'patients', 'p-a', 'notes.md');
-    fs.mkdirSync(path.join(noteFile, 'engel'), { recursive: true });
+    const noteFile = refuse('p-a');
     await area.click();
     await page.keyboard.type('Hb 7,9 — iki ünite ES planlandı');
     const failure = editorOf(dialog).getByRole('alert').filter({ hasText: 'Not kaydedilemedi:' });
@@ -125,15 +164,18 @@ describe('doctor notes against the program', () => {
     await dialog.getByText('⚠ kaydedilemedi').waitFor();
     await shot(page, 'notes-save-refused');
 
-    // Another patient and back: the text is there, unsaved, with its failure in words.
+    // Another patient and back: the text is there as the name is, never empty for a moment (whatever the save
+    // tried on leaving still waits for), unsaved, with its failure in words.
     await dialog.getByRole('button', { name: 'Sonraki →' }).click();
     await dialog.getByText('— Bora Şen').waitFor();
     assert.equal(await patientName(dialog), 'Bora Şen');
     assert.equal(await editorOf(dialog).getByRole('alert').count(), 0);
+    const shownEmpty = await watchShownEmpty(page, 'Ayten Kaya');
     await dialog.getByRole('button', { name: '← Önceki' }).click();
     await dialog.getByText('— Ayten Kaya').waitFor();
     assert.equal(await area.innerText(), 'Hb 7,9 — iki ünite ES planlandı');
     await failure.waitFor();
+    assert.deepEqual(await shownEmpty(), []);
     await shot(page, 'notes-save-refused-back');
 
     // "Yeni pencere" now would show the stored note there without this text: the dialog stays and says why.
@@ -165,8 +207,8 @@ describe('doctor notes against the program', () => {
     await context.close();
   });
 
-  it('two report windows of one patient: typed one after the other, and at once; both texts are stored', async () => {
-    const { page, context, dataDir, runId } = await signedInWithRun();
+  it('two report windows of one patient: typed one after the other, and at once; both texts are stored', async (t) => {
+    const { page, context, dataDir, runId } = await signedInWithRun(t);
     // A second run of the same patients, a day later.
     const second = 'vizit-2026-03-13';
     seedRun(dataDir, second, '2026-03-13T21:04:00Z', await automationOf(runId));
@@ -247,8 +289,8 @@ describe('doctor notes against the program', () => {
     await context.close();
   });
 
-  it("changing account with notes the store refuses: asked once; keeping on keeps all, letting go closes the report window; nothing lands in the next clinician's folder", async () => {
-    const { page, context, dataDir } = await signedInWithRun();
+  it("changing account with notes the store refuses: asked once; keeping on keeps all, letting go closes the report window; nothing lands in the next clinician's folder", async (t) => {
+    const { page, context, dataDir, refuse } = await signedInWithRun(t);
     const dialog = await openDialog(page);
     const opened = context.waitForEvent('page');
     await dialog.getByRole('button', { name: 'Yeni pencere' }).click();
@@ -264,8 +306,7 @@ describe('doctor notes against the program', () => {
     await w.getByText('— Bora Şen').waitFor();
 
     // The store refuses Bora Şen's note; the window keeps the text and says so.
-    const noteFile = path.join(dataDir, 'patients', 'p-b', 'notes.md');
-    fs.mkdirSync(path.join(noteFile, 'engel'), { recursive: true });
+    const noteFile = refuse('p-b');
     await area.click();
     await w.keyboard.type('Rapor penceresi: gece ateş yok');
     await editorOf(w).getByRole('alert').filter({ hasText: 'Not kaydedilemedi:' }).waitFor();
@@ -320,8 +361,8 @@ describe('doctor notes against the program', () => {
     await context.close();
   });
 
-  it("a report window whose clinician the program no longer serves writes nothing into the next one's folder and closes", async () => {
-    const { page, context, dataDir } = await signedInWithRun();
+  it("a report window whose clinician the program no longer serves writes nothing into the next one's folder and closes", async (t) => {
+    const { page, context, dataDir, refuse } = await signedInWithRun(t);
     const dialog = await openDialog(page);
     const opened = context.waitForEvent('page');
     await dialog.getByRole('button', { name: 'Yeni pencere' }).click();
@@ -329,8 +370,7 @@ describe('doctor notes against the program', () => {
     const area = await notesOf(w);
     await w.getByRole('button', { name: 'Sonraki →' }).click();
     await w.getByText('— Bora Şen').waitFor();
-    const noteFile = path.join(dataDir, 'patients', 'p-b', 'notes.md');
-    fs.mkdirSync(path.join(noteFile, 'engel'), { recursive: true });
+    const noteFile = refuse('p-b');
     await area.click();
     await w.keyboard.type('Ayşe Hanım: sabah CRP');
     await editorOf(w).getByRole('alert').filter({ hasText: 'Not kaydedilemedi:' }).waitFor();

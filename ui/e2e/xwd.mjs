@@ -112,16 +112,22 @@ const signInDrawn = (image) =>
   pixel(image, 422, 220).join() === '31,106,138';
 
 // Signs in through the window with real input (XTEST), as a user would: the window takes the focus, the e-mail field
-// gets a click. Answers once the cloud stand-in has accepted the sign-in. `shot` grabs the window.
+// gets a click, and the password field one straight after the e-mail's last key, both typed quickly (as a password
+// manager or a fast typist types: faster than the page takes the keys, which then stay in the field they were typed
+// in). Answers once the cloud stand-in has accepted the sign-in. `shot` grabs the window.
 export async function signInThroughWindow({ windowId, shot, cloud, email, password }) {
   await until('the sign-in screen', () => signInDrawn(shot()));
+  const before = cloud.state.log.length;
   await xdotool('windowfocus', '--sync', windowId);
   await xdotool('mousemove', '--window', windowId, '600', '329', 'click', '1');
   await xdotool('type', '--delay', '20', email);
-  await xdotool('key', 'Tab');
+  await xdotool('mousemove', '--window', windowId, '600', '412', 'click', '1');
   await xdotool('type', '--delay', '20', password);
   await xdotool('key', 'Return');
-  await until('the sign-in request', () => cloud.state.log.some((r) => r.path === '/auth/login' && r.status === 200));
+  const login = await until('the sign-in request', () =>
+    cloud.state.log.slice(before).find((r) => r.path === '/auth/login'),
+  );
+  if (login.status !== 200) throw new Error(`the sign-in was refused (${login.status}): a key went to another field`);
 }
 
 // Waits for the frame after a first sign-in and answers its image. The data-protection notice comes a moment after

@@ -11,9 +11,12 @@ namespace helvo::platform {
 
 inline constexpr const char* bridge_world = "helvo-bridge";
 inline constexpr const char* message_handler = "invoke";
+// The page's count of the key presses it has received, after each one (the window holds a click back until the keys
+// typed before it are in: input_order.h).
+inline constexpr const char* keys_handler = "keys";
 
 // Runs in the bridge world: forwards "helvo:invoke" events to the program and hands back the answers and the
-// program's events.
+// program's events; passes on the page's "helvo:keys" counts.
 inline constexpr const char* bridge_world_script = R"JS((() => {
   const channel = window.webkit.messageHandlers.invoke;
   const post = (type, detail) => document.dispatchEvent(new CustomEvent(type, { detail }));
@@ -27,6 +30,11 @@ inline constexpr const char* bridge_world_script = R"JS((() => {
       (err) => post('helvo:reply', JSON.stringify({ id, ok: false, value: String((err && err.message) || err) })));
   });
   window.__helvoDeliver = (name, payload) => post('helvo:event', JSON.stringify({ name, payload }));
+  const keys = window.webkit.messageHandlers.keys;
+  document.addEventListener('helvo:keys', (e) => {
+    const count = Number(e.detail);
+    if (Number.isSafeInteger(count)) keys.postMessage(count);
+  });
 })();)JS";
 
 // Runs in the page's world: the page's interface to the program, window.__HELVO__ (platform/page_api.js, embedded

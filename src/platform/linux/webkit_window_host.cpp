@@ -30,6 +30,7 @@
 #include "page_tokens_css.h"
 #include "platform/cloud_standin_route.h"
 #include "platform/font_stacks.h"
+#include "platform/input_order.h"
 #include "platform/linux/webkit_bridge_scripts.h"
 #include "platform/window_bridge.h"
 #include "platform/window_fit.h"
@@ -65,6 +66,15 @@ void post_to_main(std::move_only_function<void()> work) {
         heap, [](gpointer data) { delete static_cast<std::move_only_function<void()>*>(data); });
 }
 
+// An input event the window holds back (its own copy).
+struct EventFree {
+    void operator()(GdkEvent* event) const { gdk_event_free(event); }
+};
+using HeldEvent = std::unique_ptr<GdkEvent, EventFree>;
+
+// How long held input waits for the page to confirm one more key before it goes on all the same.
+constexpr guint input_wait_ms = 3000;
+
 template <typename T>
 struct GObjectDeleter {
     void operator()(T* p) const {
@@ -85,13 +95,16 @@ struct Window {
     // A taken view's page, until that page has been committed: loaded once the view's empty page is up, and again
     // should the view's process turn out to have ended before the page reached it.
     std::string first_url;
-    // Key presses other than modifiers handed to the current page (counted from its commit).
-    std::uint64_t keys = 0;
+    // The input from the display in the order typed and clicked (input_order.h), counting the key presses other
+    // than modifiers handed to the current page; made with the window.
+    std::optional<InputOrder<HeldEvent>> input;
+    guint input_wait = 0;  // the time limit of held input, while some is held
 
     Window() = default;
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
     ~Window() {
+        if (input_wait) g_source_remove(input_wait);
         if (view) {
             g_signal_handlers_disconnect_by_data(view, this);
             g_object_unref(view);
@@ -141,9 +154,14 @@ public:
         webkit_web_context_register_uri_scheme(web_context_, std::string(app_scheme).c_str(), &serve_request, this,
                                                nullptr);
         route_cloud_to_standin();
+        // Every event of the display passes here first, so that a window can keep its input in order.
+        gdk_event_handler_set(&on_display_event, this, nullptr);
     }
 
     ~WebKitWindowHost() override {
+        // (GTK's own handling again, as gtk_init set it)
+        gdk_event_handler_set(
+            +[](GdkEvent* event, gpointer) { gtk_main_do_event(event); }, nullptr, nullptr);
         for (const guint source : timers_) g_source_remove(source);
         timers_.clear();
         if (spare_source_) g_source_remove(spare_source_);
@@ -231,6 +249,7 @@ public:
         auto w = std::make_unique<Window>();
         w->host = this;
         w->label = settings.label;
+        w->input.emplace([this](HeldEvent& event) { hand_on(event.get()); });
 
         // A window asked for while the program runs gets the spare view, whose web process is already up.
         const bool at_start = !running_;
@@ -307,7 +326,7 @@ public:
 
     std::uint64_t keys_handed(std::string_view label) const override {
         auto it = windows_.find(std::string(label));
-        return it == windows_.end() ? 0 : it->second->keys;
+        return it == windows_.end() ? 0 : it->second->input->keys_handed();
     }
 
     void run_after(std::chrono::milliseconds delay, std::move_only_function<void()> work) override {
@@ -443,6 +462,7 @@ private:
         webkit_user_content_manager_add_style_sheet(content, fonts);
         webkit_user_style_sheet_unref(fonts);
         webkit_user_content_manager_register_script_message_handler_with_reply(content, message_handler, bridge_world);
+        webkit_user_content_manager_register_script_message_handler_in_world(content, keys_handler, bridge_world);
 
         WebKitSettings* view_settings = webkit_settings_new();
         webkit_settings_set_enable_javascript(view_settings, javascript_enabled);
@@ -506,6 +526,7 @@ private:
     // A window's handlers on its view and on its message channel.
     static void watch_view(Window& w) {
         g_signal_connect(w.content, "script-message-with-reply-received::invoke", G_CALLBACK(&on_script_message), &w);
+        g_signal_connect(w.content, "script-message-received::keys", G_CALLBACK(&on_keys_received), &w);
         g_signal_connect(w.view, "decide-policy", G_CALLBACK(&on_decide_policy), &w);
         g_signal_connect(w.view, "load-changed", G_CALLBACK(&on_load_changed), &w);
         g_signal_connect(w.view, "create", G_CALLBACK(&on_create), &w);
@@ -514,11 +535,105 @@ private:
         g_signal_connect(w.view, "key-press-event", G_CALLBACK(&on_key_press), &w);
     }
 
-    // Every key press the view gets goes on to its page, one at a time. Modifiers are left out: one pressed alone
-    // again while held (as input tools do) reaches the page as no key.
+    // Every key press the view gets from the display goes on to its page, one at a time. Modifiers are left out:
+    // one pressed alone again while held (as input tools do) reaches the page as no key. A key the page did not
+    // take comes here once more, sent on by the view itself: it is not counted again.
     static gboolean on_key_press(GtkWidget*, GdkEvent* event, gpointer data) {
-        if (!reinterpret_cast<GdkEventKey*>(event)->is_modifier) ++static_cast<Window*>(data)->keys;
+        auto* w = static_cast<Window*>(data);
+        if (w->host && w->host->from_display_ > 0 && !reinterpret_cast<GdkEventKey*>(event)->is_modifier) {
+            w->input->key_handed();
+        }
         return FALSE;
+    }
+
+    // ---- Input in order (input_order.h)
+
+    static bool is_input(GdkEventType type) {
+        switch (type) {
+            case GDK_KEY_PRESS:
+            case GDK_KEY_RELEASE:
+            case GDK_BUTTON_PRESS:
+            case GDK_2BUTTON_PRESS:
+            case GDK_3BUTTON_PRESS:
+            case GDK_BUTTON_RELEASE:
+            case GDK_MOTION_NOTIFY:
+            case GDK_SCROLL:
+            case GDK_TOUCH_BEGIN:
+            case GDK_TOUCH_UPDATE:
+            case GDK_TOUCH_END:
+            case GDK_TOUCH_CANCEL: return true;
+            default: return false;
+        }
+    }
+
+    static bool is_click(GdkEventType type) {
+        return type == GDK_BUTTON_PRESS || type == GDK_2BUTTON_PRESS || type == GDK_3BUTTON_PRESS ||
+               type == GDK_TOUCH_BEGIN;
+    }
+
+    // The window an input event of the display is for, or none.
+    Window* input_window(const GdkEvent* event) const {
+        if (!is_input(event->type) || event->any.window == nullptr) return nullptr;
+        GdkWindow* toplevel = gdk_window_get_toplevel(event->any.window);
+        for (const auto& [label, w] : windows_) {
+            if (w->window && gtk_widget_get_window(w->window) == toplevel) return w.get();
+        }
+        return nullptr;
+    }
+
+    // GTK's own handling of an event from the display.
+    void hand_on(GdkEvent* event) {
+        ++from_display_;
+        gtk_main_do_event(event);
+        --from_display_;
+    }
+
+    static void on_display_event(GdkEvent* event, gpointer data) {
+        auto* self = static_cast<WebKitWindowHost*>(data);
+        if (Window* w = self->input_window(event)) {
+            const bool click = is_click(event->type);
+            if (w->input->must_wait(click)) {
+                w->input->hold(HeldEvent(gdk_event_copy(event)), click);
+                wait_for_keys(*w);
+                return;
+            }
+        }
+        self->hand_on(event);
+    }
+
+    // While input is held, the time limit runs from the page's last confirmed key.
+    static void wait_for_keys(Window& w) {
+        if (!w.input->holding()) {
+            if (w.input_wait) g_source_remove(std::exchange(w.input_wait, 0));
+        } else if (!w.input_wait) {
+            w.input_wait = g_timeout_add(input_wait_ms, &on_input_wait_over, &w);
+        }
+    }
+
+    static gboolean on_input_wait_over(gpointer data) {
+        auto* w = static_cast<Window*>(data);
+        w->input_wait = 0;
+        w->input->give_up();
+        wait_for_keys(*w);
+        return G_SOURCE_REMOVE;
+    }
+
+    // The page's count of the key presses it has received.
+    static void on_keys_received(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+        auto* w = static_cast<Window*>(data);
+        JSCValue* value = webkit_javascript_result_get_js_value(result);
+        if (!w->host || !jsc_value_is_number(value)) return;
+        const double count = jsc_value_to_double(value);
+        if (!(count >= 0 && count <= 9007199254740991.0)) return;
+        if (w->input_wait) g_source_remove(std::exchange(w->input_wait, 0));
+        w->input->page_has(static_cast<std::uint64_t>(count));
+        wait_for_keys(*w);
+    }
+
+    // A new page, or none: counting starts afresh, and held input goes on to the view.
+    static void restart_input(Window& w) {
+        if (w.input_wait) g_source_remove(std::exchange(w.input_wait, 0));
+        w.input->restart();
     }
 
     // A taken view's empty page is up (or its process ended meanwhile, and the load starts a new one): the window
@@ -716,7 +831,7 @@ private:
         if (event == WEBKIT_LOAD_STARTED) w->host->bridge_.on_page_loading(w->label);
         if (event == WEBKIT_LOAD_COMMITTED) {
             w->first_url.clear();
-            w->keys = 0;
+            restart_input(*w);
         }
         if (event == WEBKIT_LOAD_FINISHED) w->host->schedule_spare();
     }
@@ -736,6 +851,7 @@ private:
                                           gpointer data) {
         auto* w = static_cast<Window*>(data);
         if (!w->host) return;
+        restart_input(*w);
         // A taken view whose process had ended before the window's page reached it (the end is heard only after the
         // view was taken): the page is loaded once more, in a process of its own. Only once: a page that ends its
         // process again stays ended.
@@ -782,6 +898,7 @@ private:
     // The page's font lists as this system draws them (page_font_style), the same for every window.
     const std::string font_style_;
     bool running_ = false;
+    int from_display_ = 0;  // events of the display being handed on (GTK may nest them)
     std::vector<guint> signal_sources_;
     std::set<guint> timers_;  // run_after's sources still waiting
     std::unique_ptr<Spare> spare_;

@@ -1,7 +1,16 @@
 // The doctor's note beside a patient's report: an editable area with a small toolbar. What it does with the note
 // (loading, autosave, writes) lives in NoteSession; this component draws and turns keys and clicks into edits.
 
-import { useEffect, useMemo, useRef, useState, useSyncExternalStore, type KeyboardEvent, type MouseEvent } from 'react';
+import {
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  useSyncExternalStore,
+  type KeyboardEvent,
+  type MouseEvent,
+} from 'react';
 import { messageDialog } from '../../host';
 import { areaText, caretAfter, caretIn, placeCaret } from './caret';
 import { htmlToMarkdown } from './markdown';
@@ -88,7 +97,9 @@ export function NotesEditor({ patientId, patientName, fill, session: given }: No
   const area = useRef<HTMLDivElement>(null);
   const [marks, setMarks] = useState<Set<Mark>>(new Set());
 
-  useEffect(() => {
+  // (before the screen is drawn: the new patient's name never stands over the previous patient's note, and a note
+  // the page holds is in the area as the name appears)
+  useLayoutEffect(() => {
     void session.open(patientId, patientName);
     // (a new name alone opens nothing anew)
     // eslint-disable-next-line react-hooks/exhaustive-deps
@@ -99,7 +110,7 @@ export function NotesEditor({ patientId, patientName, fill, session: given }: No
   // A finished load puts the note in; the area is otherwise the user's. When the same patient's note is put in while
   // the clinician types (another window's save taken in), the caret stays where it was in the text.
   const drawnFor = useRef<string | null>(null);
-  useEffect(() => {
+  useLayoutEffect(() => {
     const el = area.current;
     if (!el) return;
     const caret = drawnFor.current === state.patientId ? caretIn(el) : null;

@@ -325,6 +325,35 @@ describe('a save that fails', () => {
     expect(p.notes.has('P2')).toBe(false);
   });
 
+  it('coming back to a patient whose note could not be saved shows it at once, while leaving them still saves', async () => {
+    await s.open('P1', 'Ayşe Işık');
+    p.setFailWrite('disk dolu');
+    s.input('Hb 8,1 transfüzyon');
+    a.fireTimers(AUTOSAVE_MS);
+    await settle();
+
+    // Leaving tries the save again, which takes its time; the clinician comes back before it has ended.
+    p.hold(true);
+    const away = s.open('P2', 'Bora Şen');
+    await settle();
+    const back = s.open('P1', 'Ayşe Işık');
+    expect(s.state).toMatchObject({ patientId: 'P1', loaded: true, current: 'Hb 8,1 transfüzyon', saving: true });
+    expect(s.state.saveError).toBe('disk dolu');
+    expect(s.state.html).toBe('<p>Hb 8,1 transfüzyon</p>');
+    s.input('Hb 8,1 transfüzyon, ES hazır');
+
+    p.hold(false);
+    p.releaseOne();
+    await away;
+    await back;
+    await settle();
+    expect(s.state).toMatchObject({ patientId: 'P1', current: 'Hb 8,1 transfüzyon, ES hazır', saveError: 'disk dolu' });
+    expect(p.calls.map((c) => `${c.name}:${c.args.patientId}`)).not.toContain('note_read:P2');
+    p.setFailWrite(null);
+    await s.flush();
+    expect(p.notes.get('P1')).toBe(`${M}Hb 8,1 transfüzyon, ES hazır`);
+  });
+
   it('keeps text a closed editor could not save, saves it at the next try, and forgets it when discarded', async () => {
     await s.open('P1', 'Ayşe Işık');
     p.setFailWrite('disk dolu');

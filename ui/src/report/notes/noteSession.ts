@@ -67,18 +67,21 @@ export class NoteSession {
   }
 
   // Shows another patient: the previous patient's pending text is saved under its own id first.
-  // From the call on, the editor shows the new patient, read-only and empty until their note is there: nothing of the
-  // previous patient (text, failure, notice) stands under the new name, and no key typed meanwhile goes to them.
+  // From the call on, the editor shows the new patient: nothing of the previous patient (text, failure, notice) stands
+  // under the new name, and no key typed meanwhile goes to them. A note the page holds already (text it could not
+  // save yet, or shown by another editor) stands at once, with its failure, whatever the previous patient's save still
+  // waits for: a note shown empty, even for a moment, is a note the clinician believes lost. Any other note is shown
+  // read-only and empty until it is read.
   open(patientId: string, patientName = ''): Promise<void> {
     const seq = ++this.openSeq;
     const previous = this.detach();
-    this.store.setState({ ...EMPTY, patientId, loadCount: this.state.loadCount + 1 });
+    const held = this.book.held(patientId);
+    if (held) this.attach(held, patientName);
+    else this.store.setState({ ...EMPTY, patientId, loadCount: this.state.loadCount + 1 });
     this.switching = this.switching.then(async () => {
       await this.leave(previous);
       if (seq !== this.openSeq) return;
-      const entry = this.book.entryFor(patientId);
-      if (patientName) entry.name = patientName;
-      this.attach(entry);
+      const entry = this.entry ?? this.attach(this.book.entryFor(patientId), patientName);
       if (!entry.state.loaded) await entry.load();
       // Unsaved text kept from before is tried again now; a note shown as stored is read again.
       else if (entry.dirty()) void entry.flush();
@@ -125,11 +128,13 @@ export class NoteSession {
     return this.switching;
   }
 
-  private attach(entry: NoteEntry): void {
+  private attach(entry: NoteEntry, patientName: string): NoteEntry {
+    if (patientName) entry.name = patientName;
     this.entry = entry;
     entry.users += 1;
     this.mirror(entry.state, true);
     this.stopMirror = entry.store.subscribe(() => this.mirror(entry.state, false));
+    return entry;
   }
 
   // Stops showing the entry shown (at once: what it does from now on is no longer this editor's).

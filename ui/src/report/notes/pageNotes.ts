@@ -409,6 +409,12 @@ export class NoteBook implements OpenNote, CloseKeeper {
     return entry;
   }
 
+  // The read note the page holds for the patient for the user served now, if any.
+  held(patientId: string): NoteEntry | undefined {
+    const entry = this.entries.get(NoteBook.key(noteOwner(), patientId));
+    return entry?.state.loaded ? entry : undefined;
+  }
+
   // An entry nobody shows and that holds nothing unsaved goes.
   release(entry: NoteEntry): void {
     const key = NoteBook.key(entry.owner, entry.patientId);
