@@ -1,7 +1,9 @@
 #include "common/unicode_fold_icu.h"
 
+#include <memory>
 #include <stdexcept>
 
+#include <unicode/translit.h>
 #include <unicode/uchar.h>
 #include <unicode/unorm2.h>
 #include <unicode/uspoof.h>
@@ -87,6 +89,18 @@ std::u16string skeleton16(const std::u16string& text) {
     });
 }
 
+// One transform per thread: a transliterator keeps state while it works, and making one takes a while.
+const icu::Transliterator& latin_ascii_transform() {
+    thread_local const std::unique_ptr<icu::Transliterator> transform = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::Transliterator> made(
+            icu::Transliterator::createInstance("Any-Latin; Latin-ASCII", UTRANS_FORWARD, status));
+        throw_if_failed(status, "Any-Latin; Latin-ASCII");
+        return made;
+    }();
+    return *transform;
+}
+
 }  // namespace
 
 bool is_default_ignorable(char32_t cp) {
@@ -114,6 +128,13 @@ std::string look_alike_fold(std::string_view text) {
     const std::u16string folded = nfkc_casefold16(utf8::to_utf16(drop_default_ignorables(text)), IFolding::turkish);
     // The skeleton never leaves a dotless ı, and a capital it gives folds as any other language reads it.
     return utf8::from_utf16(nfkc_casefold16(skeleton16(folded), IFolding::standard));
+}
+
+std::string latin_ascii(std::string_view text) {
+    const std::u16string units = utf8::to_utf16(text);
+    icu::UnicodeString s(units.data(), static_cast<int32_t>(units.size()));
+    latin_ascii_transform().transliterate(s);
+    return utf8::from_utf16(std::u16string_view(s.getBuffer(), static_cast<std::size_t>(s.length())));
 }
 
 }  // namespace helvo::unicode

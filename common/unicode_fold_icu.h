@@ -46,4 +46,10 @@ std::string confusable_skeleton(std::string_view text);
 // fonts.
 std::string look_alike_fold(std::string_view text);
 
+// `text` in Latin letters and then, where ICU has a rule for it, in plain ASCII (the transform "Any-Latin;
+// Latin-ASCII"): other scripts transliterated ("Смирнова" Smirnova, "محمد" mhmd), Latin letters without their marks
+// or as the ASCII letters they are made of ("ş" s, "ß" ss, "ø" o, small capitals as capitals). Letters ICU has no
+// rule for are left as they are. Case is kept.
+std::string latin_ascii(std::string_view text);
+
 }  // namespace helvo::unicode

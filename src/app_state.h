@@ -12,6 +12,7 @@ namespace helvo {
 namespace services {
 class ConfigStore;     // the live configuration behind its one lock
 class WordDictionary;  // the Turkish dictionary the export asks
+class WordFolding;     // the export's reading of letters of every script (ICU)
 }  // namespace services
 namespace services::engine {
 class SidecarManager;  // engine bridge
@@ -43,6 +44,7 @@ struct AppState {
     std::shared_ptr<services::alarm::AlarmService> alarm;
     std::shared_ptr<services::user_data::UsageTracker> usage;
     std::shared_ptr<services::WordDictionary> dictionary;
+    std::shared_ptr<services::WordFolding> folding;
     // The package-signing keys trusted in place of the built-in ones; empty in helvo, set by helvo-bridge alone.
     std::shared_ptr<const std::vector<services::packages::PublisherKey>> publisher_keys;
     // The updater's settings, headers, events and restart; helvo-bridge gives it its own server and key.

@@ -233,9 +233,12 @@ int main() {
         if (!parsed) {
             out.write_line("{\"id\":" + id_text(id_of_too_deep(line, parsed.error(), options)) + ",\"err\":" +
                            helvo::json_string_text("bad request line: " + parsed.error().describe()) + "}");
+            if (line.capacity() > (std::size_t{1} << 20)) std::string().swap(line);
             continue;
         }
         nlohmann::json request = std::move(*parsed);
+        // a long line's buffer is not kept for the lines after it (one large call would hold its size for good)
+        if (line.capacity() > (std::size_t{1} << 20)) std::string().swap(line);
         nlohmann::json id = request.is_object() && request.contains("id") ? request["id"] : nlohmann::json();
         if (!request.is_object() || !request.contains("cmd") || !request["cmd"].is_string()) {
             out.write_line("{\"id\":" + id_text(id) + ",\"err\":\"bad request line: cmd must be a string\"}");

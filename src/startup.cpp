@@ -36,6 +36,7 @@
 #include "services/user_data/storage.h"
 #include "services/user_data/usage.h"
 #include "services/word_dictionary.h"
+#include "services/word_folding.h"
 #include "task_pool.h"
 #include "window_icon.h"
 
@@ -261,6 +262,7 @@ std::expected<StartedApp, StartupStop> start_services(const StartupSeams& seams)
     app.state->usage = std::move(usage);
     // loaded on its first question, off the window's thread
     app.state->dictionary = std::make_shared<services::WordDictionary>(services::WordDictionary::debian_turkish());
+    app.state->folding = std::make_shared<services::WordFolding>();
     app.state->previous_crash = previous_crash;
     app.events = std::move(events);
     app.install_secret = *secret;

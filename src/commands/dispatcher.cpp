@@ -270,12 +270,14 @@ constexpr CommandEntry kCommands[] = {
     {"alarm_dismiss_all", S, kNone, state, cmd_alarm_dismiss_all, kServedUser},
     {"alarm_snooze", S, kSnooze, state, cmd_alarm_snooze, kServedUser},
     {"alarm_cancel_snooze", S, kRuleId, state, cmd_alarm_cancel_snooze, kServedUser},
-    // Report export: the Turkish dictionary (loaded on its first question, which takes a moment); a dictionary is
-    // nobody's.
+    // Report export: the Turkish dictionary (loaded on its first question, which takes a moment) and the reading of
+    // letters of every script with the month names of every language; they are nobody's.
     {"dictionary_words", T, kWords, state, cmd_dictionary_words, kDeviceWide},
+    {"fold_words", T, kWords, state, cmd_fold_words, kDeviceWide},
+    {"calendar_words", T, kNone, state, cmd_calendar_words, kDeviceWide},
 };
 
-static_assert(std::size(kCommands) == 109);
+static_assert(std::size(kCommands) == 111);
 
 // Every command reaches a body, and no two share one (a body copied to the wrong line). The compiler checks it, so
 // a table that breaks it never builds; no test repeats it.

@@ -97,3 +97,19 @@ TEST(UnicodeFold, LookAlikeFoldMeetsWhereAReaderCouldNotTellTextsApart) {
 }
 
 }  // namespace
+
+// Other scripts in Latin letters and Latin letters in ASCII, where ICU has a rule; case kept; what it has no rule
+// for left as it is (letters of the Uyghur alphabet).
+TEST(UnicodeFold, LatinAsciiTransliteratesWhatItHasRulesFor) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Смирнова", "Smirnova"},
+        {"Straße", "Strasse"},
+        {"Øzil Şahin", "Ozil Sahin"},
+        {"\u1d22\u1d07\u028f\u0274\u1d07\u1d18", "ZEYNEP"},
+        {"محمد", "mhmd"},
+        {"Ελένη", "Elene"},
+        {"Kaya 12", "Kaya 12"},
+        {"\u06d5", "\u06d5"},
+    };
+    for (const auto& [text, latin] : cases) EXPECT_EQ(helvo::unicode::latin_ascii(text), latin) << text;
+}

@@ -242,6 +242,13 @@ TEST(DictionaryWordsCommand, Refusals) {
                      {{"words", std::vector<std::string>(helvo::commands::kDictionaryWordLimit + 1, "a")}}, state);
     EXPECT_FALSE(a.ok);
     EXPECT_EQ(a.message(), "Sözlüğe bir seferde en çok 250000 sözcük sorulabilir.");
+    // a word longer than the dictionary reads, or more words in all than a question may hold
+    a = call_command("dictionary_words", {{"words", {"sevgi", std::string(101, 'a')}}}, state);
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.message(), "Sözlüğe en çok 100 baytlık sözcükler sorulabilir.");
+    a = call_command("dictionary_words", {{"words", std::vector<std::string>(90'000, std::string(100, 'a'))}}, state);
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.message(), "Sözlüğe bir seferde en çok 8 MB sorulabilir.");
     a = call_command("dictionary_words", {{"words", {"a", 1}}}, state);
     EXPECT_FALSE(a.ok);
     EXPECT_NE(a.message().find("invalid args `words` for command `dictionary_words`"), std::string::npos) << a.json;

@@ -439,7 +439,7 @@ std::string kind_name(helvo::commands::ArgKind kind) {
 // The page's list of commands, names, modes and arguments, against the dispatcher's table.
 TEST(CommandTable, EveryCommandOfThePageIsServedAsListed) {
     auto listed = read_command_list();
-    ASSERT_EQ(listed.size(), 109u);
+    ASSERT_EQ(listed.size(), 111u);
     EXPECT_EQ(helvo::commands::command_table().size(), listed.size());
     for (const auto& t : listed) {
         const auto* entry = helvo::commands::find_command(t.name);

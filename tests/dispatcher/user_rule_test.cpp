@@ -73,7 +73,9 @@ const std::set<std::string> kDeviceWide = {"open_path",
                                            "consultation_stop_polling",
                                            "consultation_set_night_duty",
                                            "consultation_inject_dummy",
-                                           "dictionary_words"};
+                                           "dictionary_words",
+                                           "fold_words",
+                                           "calendar_words"};
 
 // The refusals the page may be answered with.
 const std::set<std::string> kRefusals = {

@@ -21,6 +21,7 @@ import {
   VISIT_RUN,
   seedVisitRun,
 } from './browser.mjs';
+import { wordsLeft } from '../src/report/testdata/wordsLeft.js';
 
 const suite = browserSuite();
 let h;
@@ -282,5 +283,163 @@ describe('a long export', () => {
     await dialog.getByRole('button', { name: 'İptal' }).click();
     await dialog.waitFor({ state: 'detached' });
     await context.close();
+  });
+});
+
+// The fifth ward written by hand (src/report/testdata/fifth-ward): 19 patients named in many scripts and languages,
+// names that are ordinary words, a newborn born two days before the run, twins, a married couple. Each patient's
+// clinical notes and doctor's note hold the spellings of its rows of the mask table, each under a marker of its own
+// ("[r12]" on the line before), and the clinical sentences of the keep table; every patient but the newborn had a CT scan on the
+// newborn's birth day. The run's name carries names again. Exported anonymised against the program (its ICU reading
+// and dictionary): no spelling of a row is left in its line of the file or of the notes backup, none in the file's
+// name or title, every clinical sentence and every scan's date is there as written, and the dialog said before the
+// export what the masking cannot promise (and, when the dictionary is missing, that every name word is masked).
+const FIFTH = new URL('../src/report/testdata/fifth-ward/', import.meta.url);
+const tableLines = (name) =>
+  fs
+    .readFileSync(new URL(name, FIFTH), 'utf8')
+    .split('\n')
+    .filter((l) => l.trim() && !l.startsWith('#'));
+// The text after a line's marker, up to the next marker.
+const markedLine = (text, marker) => {
+  const at = text.indexOf(`[${marker}]`);
+  if (at < 0) return null;
+  const rest = text.slice(at + marker.length + 2);
+  const next = rest.search(/\[[rk]\d+\]/);
+  return next < 0 ? rest : rest.slice(0, next);
+};
+
+describe('an export of a ward named in many scripts and languages', () => {
+  it('leaves no spelling in the file, its name, title or backup, keeps every sentence and date, and says its limits', async () => {
+    const ward = JSON.parse(fs.readFileSync(new URL('patients.json', FIFTH), 'utf8'));
+    // the rows the export is to mask (those still missed, known, are the dialog's limits)
+    const rows = tableLines('mask.txt')
+      .map((line, i) => {
+        const [id, text, vanish, note] = line.split(' ## ');
+        return {
+          marker: `r${i}`,
+          id,
+          text: text.replaceAll('\\n', '\n'),
+          vanish: vanish.split('|'),
+          known: /^known:/.test(note ?? ''),
+        };
+      })
+      .filter((r) => !r.known);
+    const keeps = tableLines('keep.txt').map((line, i) => {
+      const parts = line.split(' ## ');
+      return line.startsWith('@')
+        ? { marker: `k${i}`, id: parts[0].slice(1), text: parts[1] }
+        : { marker: `k${i}`, id: 'f19', text: parts[0] };
+    });
+    const scan = 'Toraks BT 10.03.2026 tarihinde çekildi; belirgin patoloji yok.';
+    const visit = VISIT_RUN.patients['p-a'].visit;
+    const patients = {};
+    const notes = {};
+    for (const p of ward) {
+      // the marker on a line of its own, so that each text begins its line as it would in a note
+      const lines = [...rows, ...keeps].filter((r) => r.id === p.id).map((r) => `[${r.marker}]\n${r.text}`);
+      const v = structuredClone(visit);
+      v.extras.clinicalNotes = lines.map((izlem) => ({ tarih: '2026-03-12 08:00', doktor: 'Dr. Nöbetçi', izlem }));
+      if (p.id !== 'f03')
+        v.extras.radiology = [
+          {
+            risOrderId: `x-${p.id}`,
+            modalite: 'BT',
+            altTip: 'Toraks',
+            kodAdi: 'Toraks BT',
+            tarih: '2026-03-10 09:30',
+            onayPersonel: 'Dr. Radyolog',
+            istemAciklama: 'kontrol',
+            raporPlain: scan,
+          },
+        ];
+      patients[p.id] = { meta: p.meta, visit: v };
+      notes[p.id] = lines.filter((l) => l.startsWith('[r')).join('\n\n');
+    }
+    const run = 'servis-diller';
+    seedVisitRun(await h.command('storage_data_dir_path'), run, {
+      run: {
+        meta: {
+          automationId: 'vizit Zehra Yıldırım Смирнова',
+          startedAt: '2026-03-12T21:04:00Z',
+          scope: { unit: 'Dahiliye' },
+        },
+        patientIds: Object.keys(patients),
+      },
+      index: Object.fromEntries(ward.map((p) => [p.id, { ad: p.meta.ad }])),
+      patients,
+    });
+    const { page, context } = await signedInQuietly();
+    // the notes are kept under the user's key, made here as a first sign-in makes it (the suite's sign-in left
+    // before its page made one)
+    await h.command('crypto_provision_master_key', { userId: AYSE.id });
+    for (const [id, text] of Object.entries(notes)) if (text) await h.command('note_write', { patientId: id, text });
+    await page.goto(`${h.url}?reportRun=${run}`);
+    await page.getByRole('heading', { name: 'Dahiliye Klinik Rapor — 2026-03-12' }).waitFor();
+    const dialog = page.getByRole('dialog', { name: 'Raporu Dışa Aktar' });
+    const limits = 'Kayıtta geçmeyen takma adlar ve yazılışlar maskelenmez; dosyayı göndermeden önce okuyun.';
+    const noDictionary = 'Türkçe sözlük bulunamadı: ad olabilecek her kelime maskelenecek';
+
+    // without the dictionary the dialog says so before anything is exported
+    h.override('dictionary_words', () => {
+      throw 'Türkçe sözlük bulunamadı: /usr/share/hunspell/tr_TR.dic';
+    });
+    await page.getByRole('button', { name: '⤓ Dışa aktar' }).click();
+    await dialog.getByText(noDictionary).waitFor();
+    await dialog.getByText(limits).waitFor();
+    await shot(page, 'dialog-no-dictionary');
+    await dialog.getByRole('button', { name: 'İptal' }).click();
+    await dialog.waitFor({ state: 'detached' });
+    h.override('dictionary_words', null);
+
+    // with it, the line of limits alone
+    await page.getByRole('button', { name: '⤓ Dışa aktar' }).click();
+    await dialog.getByText(limits).waitFor();
+    await assertEventually(async () => (await dialog.getByText(noDictionary).count()) === 0);
+    await shot(page, 'dialog-limits');
+    const openedBefore = opened.length;
+    await dialog.getByRole('button', { name: 'Konum seç ve aktar' }).click();
+    await dialog.waitFor({ state: 'detached', timeout: 120_000 });
+    await context.close();
+    assert.equal(opened.length, openedBefore + 1);
+    const file = opened.at(-1);
+    const backupFile = file.replace(/\.html$/, '-notlar.md');
+    const backup = fs.readFileSync(backupFile, 'utf8');
+    const exported = await openExported(suite, file, { js: false });
+    const pageText = await exported.page.evaluate(() => document.body.textContent);
+    const title = await exported.page.title();
+    await exported.context.close();
+
+    const leaks = [];
+    for (const r of rows) {
+      for (const [way, text] of [
+        ['page', pageText],
+        ['backup', backup],
+      ]) {
+        const line = markedLine(text, r.marker);
+        if (line === null) leaks.push(`${r.marker} ${r.id} lost from the ${way}`);
+        else if (wordsLeft(line, r.vanish).length)
+          leaks.push(
+            `${r.id} ${way} ${JSON.stringify(r.text)} → ${JSON.stringify(line.trim())}: ${wordsLeft(line, r.vanish)}`,
+          );
+      }
+    }
+    assert.deepEqual(leaks, []);
+    // every clinical sentence as it was written, in the page
+    assert.deepEqual(
+      keeps.filter((k) => !pageText.includes(`[${k.marker}]\n${k.text}`)).map((k) => `${k.id}: ${k.text}`),
+      [],
+    );
+    // every scan of the newborn's birth day keeps its date, in its report and its row
+    assert.equal(pageText.split(scan).length - 1, ward.length - 1);
+    // the run's name: in the file's name, the page's title and the backup's heading, masked
+    for (const [what, text] of [
+      ['file name', path.basename(file)],
+      ['title', title],
+      ['backup heading', backup.split('\n')[0]],
+    ])
+      assert.deepEqual(wordsLeft(text, ['zehra', 'yildirim', 'смирнова']), [], what);
+    fs.rmSync(file);
+    fs.rmSync(backupFile);
   });
 });

@@ -5,6 +5,7 @@ import { usePendingPart } from '../core/completion';
 import { invokeCommand } from '../core/invokeCommand';
 import { CultureSection } from './CultureSection';
 import { formatLongDate, formatShortDate } from './dates';
+import { mark } from './exportMarks';
 import { LabSection, ScreeningSection } from './LabTables';
 import { trendTests } from './chart';
 import { buildCultureView } from './cultures';
@@ -208,8 +209,10 @@ export function PanicList({ items }: { items: PanicNotification[] }) {
       <ul>
         {items.map((p, i) => (
           <li key={i}>
-            <strong>{p.tetkikAdi || p.materyal || '—'}</strong>
-            <span>{p.mesaj}</span>
+            {/* the label and its message, read apart by the export's masking (a culture named for a wound beside a
+                message about it is no name) */}
+            <strong {...mark('maskApart')}>{p.tetkikAdi || p.materyal || '—'}</strong>
+            <span {...mark('maskApart')}>{p.mesaj}</span>
             <span className="muted">{formatShortDate(p.tarih)}</span>
             <CopyButton text={p.mesaj} title="Panik bildirim metnini kopyala" />
           </li>

@@ -1,7 +1,7 @@
 // The attributes by which the exported page's script finds what it drives in the printed report body. The body's
 // components write them and the script (export/document.ts) is built from the same names, so the two cannot drift
 // apart: a section frame's toggle and body, the static trend panel's drop-down and charts, the drug timeline's
-// bars and header, and the copy buttons.
+// bars and header, and the copy buttons; and the one by which the export's masking reads a part apart.
 
 export const MARKS = {
   // a section frame; the value is its title (narrow screens start some sections closed by it)
@@ -22,6 +22,9 @@ export const MARKS = {
   timelineBar: 'data-tl-bar',
   // a copy button; the value is the text it copies
   copy: 'data-copy',
+  // an element whose text the export's masking reads apart from the text around it (the report's own wording, a
+  // label beside its message), never as one phrase with its neighbours
+  maskApart: 'data-mask-apart',
 } as const;
 
 // An attribute of the list for JSX: `<section {...mark('frame', title)}>`.

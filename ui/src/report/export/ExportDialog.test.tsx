@@ -29,6 +29,47 @@ function deps(over: Partial<ExportDeps>): ExportDeps {
 }
 
 describe('ExportDialog', () => {
+  it('says before the export what the masking cannot promise, and that the dictionary is missing when it is', async () => {
+    const asked: string[][] = [];
+    const missing = vi.fn(async (words: string[]) => {
+      asked.push(words);
+      throw new Error('Türkçe sözlük bulunamadı: /usr/share/hunspell/tr_TR.dic');
+    });
+    const view = render(
+      <ExportDialog
+        open
+        onClose={() => undefined}
+        request={request}
+        Body={() => null}
+        deps={deps({ lookUpWords: missing })}
+      />,
+    );
+    const limits = 'Kayıtta geçmeyen takma adlar ve yazılışlar maskelenmez; dosyayı göndermeden önce okuyun.';
+    expect(screen.getByText(limits)).toBeTruthy();
+    // asked when the dialog opens, with no word, before anything is exported
+    expect(await screen.findByText('Türkçe sözlük bulunamadı: ad olabilecek her kelime maskelenecek')).toBeTruthy();
+    expect(asked).toEqual([[]]);
+    // without masking neither line stands
+    fireEvent.click(screen.getByRole('checkbox', { name: /Anonimleştir/ }));
+    expect(screen.queryByText(limits)).toBeNull();
+    expect(screen.queryByText(/Türkçe sözlük bulunamadı/)).toBeNull();
+    view.unmount();
+
+    // with the dictionary there, the line of limits alone
+    render(
+      <ExportDialog
+        open
+        onClose={() => undefined}
+        request={request}
+        Body={() => null}
+        deps={deps({ lookUpWords: async () => ({}) })}
+      />,
+    );
+    await act(async () => undefined);
+    expect(screen.getByText(limits)).toBeTruthy();
+    expect(screen.queryByText(/Türkçe sözlük bulunamadı/)).toBeNull();
+  });
+
   it('says in Turkish that the notes backup was not written, offers to write it again, and stays open until it is', async () => {
     vi.spyOn(console, 'error').mockImplementation(() => undefined);
     const onClose = vi.fn();

@@ -3,10 +3,19 @@
 // are being written; Escape and a click outside do nothing then (a stray key would throw away minutes of work). A
 // cancelled export leaves the dialog open, saying that nothing was written.
 
-import { useRef, useState } from 'react';
+import { useEffect, useMemo, useRef, useState } from 'react';
 import { errorText } from '../../core/invokeCommand';
 import { ModalDialog } from '../../frame/ModalDialog';
-import { commandDeps, exportReport, type BackupFailure, type ExportDeps, type ExportRequest } from './exportReport';
+import {
+  commandDeps,
+  dictionaryAnswers,
+  exportReport,
+  TEXT_LIMITS,
+  TEXT_NO_DICTIONARY,
+  type BackupFailure,
+  type ExportDeps,
+  type ExportRequest,
+} from './exportReport';
 import { htmlDocumentMaker } from './htmlExport';
 import { EXPORT_FORMAT } from './naming';
 import type { ExportProgress } from './progress';
@@ -55,6 +64,17 @@ export function ExportDialog({ open, onClose, request, Body, deps }: ExportDialo
   const [retrying, setRetrying] = useState(false);
   const abort = useRef<AbortController | null>(null);
   const writing = progress?.phase === 'write';
+  const used = useMemo(() => deps ?? commandDeps(htmlDocumentMaker(Body)), [deps, Body]);
+  // whether the program's dictionary answers, asked when the dialog opens (null: not yet known)
+  const [dictionary, setDictionary] = useState<boolean | null>(null);
+  useEffect(() => {
+    if (!open) return;
+    let live = true;
+    void dictionaryAnswers(used).then((answers) => live && setDictionary(answers));
+    return () => {
+      live = false;
+    };
+  }, [open, used]);
 
   const close = () => {
     if (!busy) onClose();
@@ -78,11 +98,10 @@ export function ExportDialog({ open, onClose, request, Body, deps }: ExportDialo
     setProgress(null);
     setCancelling(false);
     try {
-      const out = await exportReport(
-        { ...request, anonymize, includeNotes },
-        deps ?? commandDeps(htmlDocumentMaker(Body)),
-        { signal: controller.signal, onProgress: setProgress },
-      );
+      const out = await exportReport({ ...request, anonymize, includeNotes }, used, {
+        signal: controller.signal,
+        onProgress: setProgress,
+      });
       if (out.kind === 'refused') setError(out.message);
       else if (out.kind === 'written' && out.backupFailure) setBackupFailure(out.backupFailure);
       else if (out.kind === 'written') onClose();
@@ -151,8 +170,14 @@ export function ExportDialog({ open, onClose, request, Body, deps }: ExportDialo
               ? 'Hasta adı, TC ve doğum tarihi sayfa üzerinde maskelenir.'
               : 'Tüm kişisel bilgiler aktarılır — sadece güvenli ortamlar için.'}
           </small>
+          {anonymize && <small className="export-limits">{TEXT_LIMITS}</small>}
         </span>
       </label>
+      {anonymize && dictionary === false && (
+        <div className="export-warning" role="note">
+          {TEXT_NO_DICTIONARY}
+        </div>
+      )}
       <label className={`export-choice ${includeNotes ? 'export-choice--on' : ''}`}>
         <input
           type="checkbox"

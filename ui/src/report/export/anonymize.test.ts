@@ -9,6 +9,7 @@ import {
   titledNames,
 } from '../testdata/identitySpellings.js';
 import { hunspellLexicon, lexiconFor } from '../testdata/hunspell';
+import { readWithProgram } from '../testdata/programReading';
 import { formsOf } from './nameForms';
 import { MONTHS } from '../dates';
 import { readBirthDay } from './dates';
@@ -58,118 +59,119 @@ const LEXICON = lexiconFor(
 
 const mask = (text: string) => anonymizeText(text, PATIENTS, LEXICON);
 
+// Each text and what it reads masked as.
+const MASKED_CASES: [string, string, string][] = [
+  // names: both the index's and the meta's, any case, plain letters, surname first, with a comma
+  ['the meta name', 'Hasta Ayşegül Işıkçı yattı', 'Hasta Anonim Hasta yattı'],
+  ["the index's longer name", 'Ayşegül Kübra Işıkçı', 'Anonim Hasta'],
+  ['capitals', 'AYŞEGÜL IŞIKÇI', 'Anonim Hasta'],
+  ['capitals without Turkish letters', 'AYSEGUL ISIKCI', 'Anonim Hasta'],
+  ['lower case without Turkish letters', 'aysegul isikci', 'Anonim Hasta'],
+  ['surname first', 'Işıkçı Ayşegül', 'Anonim Hasta'],
+  ['surname first with a comma', 'IŞIKÇI, AYŞEGÜL', 'Anonim Hasta'],
+  ['surname first, the index name', 'Işıkçı Ayşegül Kübra', 'Anonim Hasta'],
+  ['other white space between the words', 'Ayşegül\u00a0 Işıkçı', 'Anonim Hasta'],
+  ['a suffix after an apostrophe', "Ayşegül Işıkçı'nın kızı", "Anonim Hasta'nın kızı"],
+  ['a two-word name of five letters', 'Nur Ak aradı', 'Anonim Hasta aradı'],
+  // a name word alone that the dictionary does not know, wherever it stands, whoever else stands beside it
+  ['a first name alone', 'Ayşegül aradı · Sabah ayşegül ajite', 'Anonim Hasta aradı · Sabah Anonim Hasta ajite'],
+  ['a given name beside words that are no names of hers', 'Ayşegül Yılmaz, Kübraköy', 'Anonim Hasta Yılmaz, Kübraköy'],
+  // national ids, under every key, in groups
+  ['national id', 'TC 10000000146', 'TC ***********'],
+  ['national id in groups', '100 000 001 46', '***********'],
+  ['national id with dots', '100.000.001.46', '***********'],
+  ['national id with dashes', '100-000-001-46', '***********'],
+  ['national id of the second key', 'TC: 20000000280', 'TC: ***********'],
+  // birth dates: every numeric order and separator, leading zeros or not, two- or four-digit years, in words
+  ['birth date as stored', '1957-04-09', '****-**-**'],
+  ['day first with dots', '09.04.1957', '****-**-**'],
+  ['without leading zeros', '9.4.1957', '****-**-**'],
+  ['with slashes', '09/04/1957', '****-**-**'],
+  ['year first with slashes', '1957/04/09', '****-**-**'],
+  ['with dashes, day first', '09-04-1957', '****-**-**'],
+  ['month first', '04/09/1957', '****-**-**'],
+  ['two-digit year', 'd. 9.4.57', 'd. ****-**-**'],
+  ['without separators', '09041957', '****-**-**'],
+  ['in words', 'Doğum: 9 Nisan 1957', 'Doğum: ****-**-**'],
+  ['in words, capitals, leading zero', '09 NİSAN 1957', '****-**-**'],
+  [
+    'a day-first stored date in other forms',
+    '03.11.1948 · 1948-11-03 · 3 Kasım 1948',
+    '****-**-** · ****-**-** · ****-**-**',
+  ],
+  // phones: any grouping, brackets, +90, 0090 or 0 in front; the second key too
+  ['phone without spaces', '05321234567', '*** *** ** **'],
+  ['phone with the country code', '+90 532 123 45 67', '*** *** ** **'],
+  ['phone in brackets', '(0532) 123 45 67', '*** *** ** **'],
+  ['phone without the trunk zero', 'Tel: 532 123 4567', 'Tel: *** *** ** **'],
+  ['phone with 0090', '0090 5321234567', '*** *** ** **'],
+  ['phone with the country code alone', 'Tel: 90 532 123 45 67 / 905321234567', 'Tel: *** *** ** ** / *** *** ** **'],
+  ['phone of the second key', '(0212) 555 11 22', '*** *** ** **'],
+  // e-mail in any case (I is i, not ı)
+  ['e-mail in capitals', 'AYSE.ISIKCI@HASTANE.TEST yazın', 'anonim@*** yazın'],
+  // another address whose local part holds the surname, which is no word of the language
+  ['a longer e-mail address that holds the surname', 'x.ayse.isikci@hastane.test.tr', 'anonim@***'],
+  // doctors behind any run of titles, and without them; both keys
+  ['doctor with his titles', 'Prof. Dr. Ata Kaya', 'Anonim Hekim'],
+  ['doctor with other titles', 'Doç. Dr. ATA KAYA', 'Anonim Hekim'],
+  ['doctor with titles run together', 'Op.Dr. Ata Kaya', 'Anonim Hekim'],
+  ['doctor without titles', 'Ata Kaya aradı', 'Anonim Hekim aradı'],
+  ['doctor of the second key', 'Dr. Selin Er', 'Anonim Hekim'],
+  ['a short doctor name as a word', 'Dr. Ata ile görüşüldü; Ata Bey', 'Anonim Hekim ile görüşüldü; Anonim Hekim Bey'],
+  // protocol and file numbers
+  ['protocol number', 'Protokol 2024118', 'Protokol ****'],
+  ['protocol number in groups', 'Protokol 2024-118', 'Protokol ****'],
+  ['file number', 'Dosya 55012', 'Dosya ****'],
+  // a number of several parts: whole, and each long part alone
+  ['a protocol number written with its year', 'Protokol P-48210/2025; dosya 48210', 'Protokol ****; dosya ****'],
+  // initials after a name, and on both sides
+  ['initials after the surname', 'IŞIKÇI A.K. yattı', 'Anonim Hasta yattı'],
+  ["the surname's initial after a given name", 'Ayşegül I. aradı', 'Anonim Hasta aradı'],
+  ['a middle initial', 'Ayşegül K. Işıkçı', 'Anonim Hasta'],
+  ['an HL7 name with a middle initial', 'IŞIKÇI^AYŞEGÜL^K', 'Anonim Hasta'],
+  // a suffix glued to the name, or after an apostrophe-like mark, written again in the mask's harmony
+  ['a glued suffix after a run', 'Ayşegül Işıkçıya söylendi', "Anonim Hasta'ya söylendi"],
+  ['a glued suffix after an honorific', 'Sn. Işıkçının', "Sn. Anonim Hasta'nın"],
+  ['an apostrophe suffix', "Işıkçı'dan aldık", "Anonim Hasta'dan aldık"],
+  ['a backtick for an apostrophe', 'Işıkçı`nın', 'Anonim Hasta`nın'],
+  ["a doctor's suffix", "Dr. Kaya'ya danışıldı", "Anonim Hekim'e danışıldı"],
+  // honorifics, words of address and labels that mark one word as a name, themselves inflected
+  ['an honorific with a suffix', "Ayşegül hanıma; Işıkçı Bey'in", "Anonim Hasta hanıma; Anonim Hasta Bey'in"],
+  ['an honorific in the plural', 'Kaya beyleri', 'Anonim Hekim beyleri'],
+  ['a word of address', 'Ayşegül Teyzenin kızı', 'Anonim Hasta Teyzenin kızı'],
+  ['labels', 'Soyadı: IŞIKÇI · Hasta adı: (Ayşegül)', 'Soyadı: Anonim Hasta · Hasta adı: (Anonim Hasta)'],
+  ['Bn.', 'Bn. Işıkçı', 'Bn. Anonim Hasta'],
+  // user names: initials glued to a surname, digits after
+  ['a user name', 'giriş: aisikci; çıkış: akisikci57', 'giriş: Anonim Hasta; çıkış: Anonim Hasta'],
+  // separators a reader reads through; markup written as text stays whole around the mask
+  ['a table row', '| Ayşegül | Işıkçı | 70 |', '| Anonim Hasta | 70 |'],
+  ['a Markdown link around one word', '[Ayşegül](https://x.test/a) Işıkçı', '[Anonim Hasta](https://x.test/a)'],
+  ['an HTML tag written as text', '<i>Ayşegül</i> Işıkçı geldi', '<i>Anonim Hasta</i> geldi'],
+  // encodings a reader reads through
+  ['HTML entities', 'Ay&scedil;eg&uuml;l&nbsp;I&#351;&#x131;k&ccedil;&#305;', 'Anonim Hasta'],
+  ['a percent-escape in running text', 'not: Ay%C5%9Feg%C3%BCl%20I%C5%9F%C4%B1k%C3%A7%C4%B1', 'not: Anonim%20Hasta'],
+  ['Cyrillic and Greek look-alikes', 'Аyşеgül Ιşıkçı', 'Anonim Hasta'],
+  ['letters spaced apart', 'A y ş e g ü l   I ş ı k ç ı', 'Anonim Hasta'],
+  // birth dates in the forms a reader reads
+  ['an apostrophe before a two-digit year', "9 Nisan'57 doğumlu", '****-**-** doğumlu'],
+  ['the year first with a month word', '1957 Nis 9', '****-**-**'],
+  ['English month names', 'born April 9th, 1957 · 09-Apr-57', 'born ****-**-** · ****-**-**'],
+  ['a Roman-numeral month', '9.IV.1957', '****-**-**'],
+  ['compact day first and year first', '090457 · 570409', '****-**-** · ****-**-**'],
+  // the day or the year in words
+  ['the day and year in words', 'dokuz Nisan bin dokuz yüz elli yedi', '****-**-**'],
+  ['numbers in words written together', 'Doğum: dokuz NİSAN bindokuzyüzelliyedi', 'Doğum: ****-**-**'],
+  ['a two-digit year in words', '9 Nisan elli yedi · elli yedi doğumlu', '****-**-** · ****-**-** doğumlu'],
+  ['English words', 'born April ninth, nineteen fifty-seven', 'born ****-**-**'],
+  // numbers grouped by commas or cut by emphasis marks
+  ['a national id with comma groups', '10,000,000,146', '***********'],
+  ['a national id cut by emphasis marks', 'TC 100**000**00146', 'TC ***********'],
+];
+// the program's reading of the letters the page does not read itself (the Cyrillic and Greek look-alikes)
+readWithProgram(...MASKED_CASES.map(([, text]) => text));
+
 describe('anonymizeText', () => {
-  it.each<[string, string, string]>([
-    // names: both the index's and the meta's, any case, plain letters, surname first, with a comma
-    ['the meta name', 'Hasta Ayşegül Işıkçı yattı', 'Hasta Anonim Hasta yattı'],
-    ["the index's longer name", 'Ayşegül Kübra Işıkçı', 'Anonim Hasta'],
-    ['capitals', 'AYŞEGÜL IŞIKÇI', 'Anonim Hasta'],
-    ['capitals without Turkish letters', 'AYSEGUL ISIKCI', 'Anonim Hasta'],
-    ['lower case without Turkish letters', 'aysegul isikci', 'Anonim Hasta'],
-    ['surname first', 'Işıkçı Ayşegül', 'Anonim Hasta'],
-    ['surname first with a comma', 'IŞIKÇI, AYŞEGÜL', 'Anonim Hasta'],
-    ['surname first, the index name', 'Işıkçı Ayşegül Kübra', 'Anonim Hasta'],
-    ['other white space between the words', 'Ayşegül\u00a0 Işıkçı', 'Anonim Hasta'],
-    ['a suffix after an apostrophe', "Ayşegül Işıkçı'nın kızı", "Anonim Hasta'nın kızı"],
-    ['a two-word name of five letters', 'Nur Ak aradı', 'Anonim Hasta aradı'],
-    // a name word alone that the dictionary does not know, wherever it stands, whoever else stands beside it
-    ['a first name alone', 'Ayşegül aradı · Sabah ayşegül ajite', 'Anonim Hasta aradı · Sabah Anonim Hasta ajite'],
-    [
-      'a given name beside words that are no names of hers',
-      'Ayşegül Yılmaz, Kübraköy',
-      'Anonim Hasta Yılmaz, Kübraköy',
-    ],
-    // national ids, under every key, in groups
-    ['national id', 'TC 10000000146', 'TC ***********'],
-    ['national id in groups', '100 000 001 46', '***********'],
-    ['national id with dots', '100.000.001.46', '***********'],
-    ['national id with dashes', '100-000-001-46', '***********'],
-    ['national id of the second key', 'TC: 20000000280', 'TC: ***********'],
-    // birth dates: every numeric order and separator, leading zeros or not, two- or four-digit years, in words
-    ['birth date as stored', '1957-04-09', '****-**-**'],
-    ['day first with dots', '09.04.1957', '****-**-**'],
-    ['without leading zeros', '9.4.1957', '****-**-**'],
-    ['with slashes', '09/04/1957', '****-**-**'],
-    ['year first with slashes', '1957/04/09', '****-**-**'],
-    ['with dashes, day first', '09-04-1957', '****-**-**'],
-    ['month first', '04/09/1957', '****-**-**'],
-    ['two-digit year', 'd. 9.4.57', 'd. ****-**-**'],
-    ['without separators', '09041957', '****-**-**'],
-    ['in words', 'Doğum: 9 Nisan 1957', 'Doğum: ****-**-**'],
-    ['in words, capitals, leading zero', '09 NİSAN 1957', '****-**-**'],
-    [
-      'a day-first stored date in other forms',
-      '03.11.1948 · 1948-11-03 · 3 Kasım 1948',
-      '****-**-** · ****-**-** · ****-**-**',
-    ],
-    // phones: any grouping, brackets, +90, 0090 or 0 in front; the second key too
-    ['phone without spaces', '05321234567', '*** *** ** **'],
-    ['phone with the country code', '+90 532 123 45 67', '*** *** ** **'],
-    ['phone in brackets', '(0532) 123 45 67', '*** *** ** **'],
-    ['phone without the trunk zero', 'Tel: 532 123 4567', 'Tel: *** *** ** **'],
-    ['phone with 0090', '0090 5321234567', '*** *** ** **'],
-    ['phone with the country code alone', 'Tel: 90 532 123 45 67 / 905321234567', 'Tel: *** *** ** ** / *** *** ** **'],
-    ['phone of the second key', '(0212) 555 11 22', '*** *** ** **'],
-    // e-mail in any case (I is i, not ı)
-    ['e-mail in capitals', 'AYSE.ISIKCI@HASTANE.TEST yazın', 'anonim@*** yazın'],
-    // another address whose local part holds the surname, which is no word of the language
-    ['a longer e-mail address that holds the surname', 'x.ayse.isikci@hastane.test.tr', 'anonim@***'],
-    // doctors behind any run of titles, and without them; both keys
-    ['doctor with his titles', 'Prof. Dr. Ata Kaya', 'Anonim Hekim'],
-    ['doctor with other titles', 'Doç. Dr. ATA KAYA', 'Anonim Hekim'],
-    ['doctor with titles run together', 'Op.Dr. Ata Kaya', 'Anonim Hekim'],
-    ['doctor without titles', 'Ata Kaya aradı', 'Anonim Hekim aradı'],
-    ['doctor of the second key', 'Dr. Selin Er', 'Anonim Hekim'],
-    ['a short doctor name as a word', 'Dr. Ata ile görüşüldü; Ata Bey', 'Anonim Hekim ile görüşüldü; Anonim Hekim Bey'],
-    // protocol and file numbers
-    ['protocol number', 'Protokol 2024118', 'Protokol ****'],
-    ['protocol number in groups', 'Protokol 2024-118', 'Protokol ****'],
-    ['file number', 'Dosya 55012', 'Dosya ****'],
-    // a number of several parts: whole, and each long part alone
-    ['a protocol number written with its year', 'Protokol P-48210/2025; dosya 48210', 'Protokol ****; dosya ****'],
-    // initials after a name, and on both sides
-    ['initials after the surname', 'IŞIKÇI A.K. yattı', 'Anonim Hasta yattı'],
-    ["the surname's initial after a given name", 'Ayşegül I. aradı', 'Anonim Hasta aradı'],
-    ['a middle initial', 'Ayşegül K. Işıkçı', 'Anonim Hasta'],
-    ['an HL7 name with a middle initial', 'IŞIKÇI^AYŞEGÜL^K', 'Anonim Hasta'],
-    // a suffix glued to the name, or after an apostrophe-like mark, written again in the mask's harmony
-    ['a glued suffix after a run', 'Ayşegül Işıkçıya söylendi', "Anonim Hasta'ya söylendi"],
-    ['a glued suffix after an honorific', 'Sn. Işıkçının', "Sn. Anonim Hasta'nın"],
-    ['an apostrophe suffix', "Işıkçı'dan aldık", "Anonim Hasta'dan aldık"],
-    ['a backtick for an apostrophe', 'Işıkçı`nın', 'Anonim Hasta`nın'],
-    ["a doctor's suffix", "Dr. Kaya'ya danışıldı", "Anonim Hekim'e danışıldı"],
-    // honorifics, words of address and labels that mark one word as a name, themselves inflected
-    ['an honorific with a suffix', "Ayşegül hanıma; Işıkçı Bey'in", "Anonim Hasta hanıma; Anonim Hasta Bey'in"],
-    ['an honorific in the plural', 'Kaya beyleri', 'Anonim Hekim beyleri'],
-    ['a word of address', 'Ayşegül Teyzenin kızı', 'Anonim Hasta Teyzenin kızı'],
-    ['labels', 'Soyadı: IŞIKÇI · Hasta adı: (Ayşegül)', 'Soyadı: Anonim Hasta · Hasta adı: (Anonim Hasta)'],
-    ['Bn.', 'Bn. Işıkçı', 'Bn. Anonim Hasta'],
-    // user names: initials glued to a surname, digits after
-    ['a user name', 'giriş: aisikci; çıkış: akisikci57', 'giriş: Anonim Hasta; çıkış: Anonim Hasta'],
-    // separators a reader reads through; markup written as text stays whole around the mask
-    ['a table row', '| Ayşegül | Işıkçı | 70 |', '| Anonim Hasta | 70 |'],
-    ['a Markdown link around one word', '[Ayşegül](https://x.test/a) Işıkçı', '[Anonim Hasta](https://x.test/a)'],
-    ['an HTML tag written as text', '<i>Ayşegül</i> Işıkçı geldi', '<i>Anonim Hasta</i> geldi'],
-    // encodings a reader reads through
-    ['HTML entities', 'Ay&scedil;eg&uuml;l&nbsp;I&#351;&#x131;k&ccedil;&#305;', 'Anonim Hasta'],
-    ['a percent-escape in running text', 'not: Ay%C5%9Feg%C3%BCl%20I%C5%9F%C4%B1k%C3%A7%C4%B1', 'not: Anonim%20Hasta'],
-    ['Cyrillic and Greek look-alikes', 'Аyşеgül Ιşıkçı', 'Anonim Hasta'],
-    ['letters spaced apart', 'A y ş e g ü l   I ş ı k ç ı', 'Anonim Hasta'],
-    // birth dates in the forms a reader reads
-    ['an apostrophe before a two-digit year', "9 Nisan'57 doğumlu", '****-**-** doğumlu'],
-    ['the year first with a month word', '1957 Nis 9', '****-**-**'],
-    ['English month names', 'born April 9th, 1957 · 09-Apr-57', 'born ****-**-** · ****-**-**'],
-    ['a Roman-numeral month', '9.IV.1957', '****-**-**'],
-    ['compact day first and year first', '090457 · 570409', '****-**-** · ****-**-**'],
-    // the day or the year in words
-    ['the day and year in words', 'dokuz Nisan bin dokuz yüz elli yedi', '****-**-**'],
-    ['numbers in words written together', 'Doğum: dokuz NİSAN bindokuzyüzelliyedi', 'Doğum: ****-**-**'],
-    ['a two-digit year in words', '9 Nisan elli yedi · elli yedi doğumlu', '****-**-** · ****-**-** doğumlu'],
-    ['English words', 'born April ninth, nineteen fifty-seven', 'born ****-**-**'],
-    // numbers grouped by commas or cut by emphasis marks
-    ['a national id with comma groups', '10,000,000,146', '***********'],
-    ['a national id cut by emphasis marks', 'TC 100**000**00146', 'TC ***********'],
-  ])('masks %s', (_, text, masked) => {
+  it.each(MASKED_CASES)('masks %s', (_, text, masked) => {
     expect(mask(text)).toBe(masked);
   });
 

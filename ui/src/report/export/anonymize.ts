@@ -25,12 +25,20 @@
 //   numeral, the day or year in words, day, month or year first, and written without separators (DDMMYYYY,
 //   YYYYMMDD, DDMMYY, YYMMDD).
 // - e-mail addresses: the records', and any whose local part holds a name, whole.
+// - whoever's they are, a passport, insurance (SGK), file or national id number after its label, and an address
+//   after its label ("Adres: …", to the end of its line).
+//
+// A text of the exported page stands in a patient's section or outside every one (the report's header, the file's
+// name): in a patient's section a date is that patient's birth date, another patient's only where a birth label
+// marks it; outside them any patient's but the report's own days; and a word shared by the section's patient and a
+// relative is the patient's there.
 //
 // Places that overlap are masked as one, with the mask of the longest.
 
+import { mark, MARKS } from '../exportMarks';
 import { CUT_ATTRIBUTE, cutText } from '../sections';
-import { BirthDateFinder } from './birthDates';
-import { readBirthDay } from './dates';
+import { BirthDateFinder, type Section } from './birthDates';
+import { readBirthDay, TURKISH_CALENDAR, type CalendarWords, type DayParts } from './dates';
 import { NO_DICTIONARY, type Lexicon } from './lexicon';
 import { nameQuestions } from './nameForms';
 import { isKinWord, isNameLabel, NameMatcher, TITLES, type Found } from './names';
@@ -49,6 +57,11 @@ export const MASKS = {
   email: 'anonim@***',
   relative: 'Anonim Yakın',
 } as const;
+
+// Masks of what a label names whoever's it is: a document's number, an address.
+export const LABELLED_MASKS = { document: '****', address: 'Anonim Adres' } as const;
+
+export type { Section };
 
 export type IdentityField = keyof typeof MASKS;
 
@@ -94,8 +107,8 @@ const BARRIER = '\u0000';
 // On an element that holds the report's own wording (its heading, the patient list's label): its text is still
 // masked, but read apart from the blocks around it, so that a word of it ("2 hasta", "Hastalar") is never taken for a
 // label or a name together with its neighbour.
-const MASK_APART_ATTRIBUTE = 'data-mask-apart';
-export const MASK_APART_PROPS = { [MASK_APART_ATTRIBUTE]: '' };
+const MASK_APART_ATTRIBUTE = MARKS.maskApart;
+export const MASK_APART_PROPS = mark('maskApart');
 
 export function identityOf(patient: ExportPatient): Identity {
   const meta = (patient.meta ?? {}) as Record<string, unknown>;
@@ -259,13 +272,20 @@ function numbersOf(value: string): string[] {
     .filter((s) => s !== '');
 }
 
-// A national id as a spreadsheet or a form may write it: with the letters O and l (or I) for 0 and 1, and as a
-// decimal ("10000000146.0", "10.000.000.146,00").
+// A long number as a spreadsheet, a form or a hand copying it may write it: with the letters O and l (or I) for 0
+// and 1 (never where that letter goes on a word: "hello234" holds no 10234).
 const LOOKALIKE_DIGIT: Record<string, string> = { '0': '[0o]', '1': '[1li]' };
+function lookalikeDigits(digits: string): string {
+  const body = spaced(digits, (d) => LOOKALIKE_DIGIT[d] ?? d);
+  const head = LOOKALIKE_DIGIT[digits[0]] ? '(?<!\\p{L})' : '';
+  const tail = LOOKALIKE_DIGIT[digits[digits.length - 1]] ? '(?!\\p{L})' : '';
+  return `${head}${body}${tail}`;
+}
+// A national id also as a decimal ("10000000146.0", "10.000.000.146,00").
 const DECIMAL_ZEROS = '(?:[.,]0{1,3})?';
 const nationalIdDigits = (digits: string): Piece[] =>
   digits.length >= ALONE_DIGITS
-    ? [{ frame: 'number', body: `${spaced(digits, (d) => LOOKALIKE_DIGIT[d] ?? d)}${DECIMAL_ZEROS}` }]
+    ? [{ frame: 'number', body: `${lookalikeDigits(digits)}${DECIMAL_ZEROS}` }]
     : plainNumber(digits);
 
 // A value as written: a whole word where it begins or ends with a letter or digit, anywhere where it begins or ends
@@ -299,9 +319,9 @@ function numberPieces(value: string, min: number, digitsPiece: (digits: string, 
     if (kept) {
       const digits = kept[2].replace(/\D/g, '');
       if (kept[1].length + digits.length < min) continue;
-      pieces.push({ frame: 'word', body: `${escape(kept[1])}${PREFIX_GAP}${spaced(digits)}` });
+      pieces.push({ frame: 'word', body: `${escape(kept[1])}${PREFIX_GAP}${lookalikeDigits(digits)}` });
       // its digits alone: from five on anywhere, a shorter number after its label ("Protokol: 4410" of "PRT 4410")
-      if (digits.length >= ALONE_DIGITS) pieces.push({ frame: 'number', body: spaced(digits) });
+      if (digits.length >= ALONE_DIGITS) pieces.push({ frame: 'number', body: lookalikeDigits(digits) });
       else if (digits.length >= 3) pieces.push({ frame: 'labelled', body: spaced(digits) });
       continue;
     }
@@ -312,7 +332,7 @@ function numberPieces(value: string, min: number, digitsPiece: (digits: string, 
 
 const plainNumber = (digits: string): Piece[] =>
   digits.length >= ALONE_DIGITS
-    ? [{ frame: 'number', body: spaced(digits) }]
+    ? [{ frame: 'number', body: lookalikeDigits(digits) }]
     : [
         { frame: 'labelled', body: spaced(digits) },
         { frame: 'whole', body: spaced(digits) },
@@ -336,7 +356,7 @@ function phoneDigits(digits: string, written: string): Piece[] {
     digits = international.slice(countryCodeLength(international)).replace(/^0/, '');
   } else if (digits.length === 12 && digits.startsWith('90')) digits = digits.slice(2);
   else if (digits.startsWith('0')) digits = digits.slice(1);
-  return digits.length < MIN.phone ? [] : [{ frame: 'phone', body: spaced(digits) }];
+  return digits.length < MIN.phone ? [] : [{ frame: 'phone', body: lookalikeDigits(digits) }];
 }
 
 function emailPieces(value: string): Piece[] {
@@ -366,6 +386,13 @@ const BUILD: Record<IdentityField, (value: string) => Piece[]> = {
 };
 const PATTERN_FIELDS = Object.keys(BUILD) as (keyof typeof BUILD)[];
 
+export interface MatcherOptions {
+  // the month words of every language (the program's); without them the Turkish and English ones
+  calendar?: CalendarWords;
+  // the days the report itself writes (its run's, its export's): outside every patient's section they name nobody
+  reportDays?: DayParts[];
+}
+
 export interface IdentityMatcher {
   names: NameMatcher;
   dates: BirthDateFinder;
@@ -375,8 +402,12 @@ export interface IdentityMatcher {
 
 // `lexicon`: the dictionary's answers to `dictionaryQuestions(patients)`; without them no name word is an ordinary
 // word, and every one is masked wherever it stands.
-export function identityMatcher(patients: ExportPatient[], lexicon: Lexicon = NO_DICTIONARY): IdentityMatcher {
-  const build = buildMatcher(patients, lexicon);
+export function identityMatcher(
+  patients: ExportPatient[],
+  lexicon: Lexicon = NO_DICTIONARY,
+  options: MatcherOptions = {},
+): IdentityMatcher {
+  const build = buildMatcher(patients, lexicon, options);
   for (let step = build.next(); ; step = build.next()) if (step.done) return step.value;
 }
 
@@ -385,8 +416,9 @@ export async function identityMatcherInSteps(
   patients: ExportPatient[],
   steps: Steps,
   lexicon: Lexicon = NO_DICTIONARY,
+  options: MatcherOptions = {},
 ): Promise<IdentityMatcher> {
-  const build = buildMatcher(patients, lexicon);
+  const build = buildMatcher(patients, lexicon, options);
   const pace = pacer(steps);
   for (let step = build.next(); ; step = build.next()) {
     if (step.done) {
@@ -409,19 +441,23 @@ export async function identityMatcherInSteps(
 const WARM_SAMPLES = ['-'.repeat(1200), 'ı'.repeat(1200)];
 
 // Builds the matcher, pausing after each patient.
-function* buildMatcher(patients: ExportPatient[], lexicon: Lexicon): Generator<void, IdentityMatcher> {
+function* buildMatcher(
+  patients: ExportPatient[],
+  lexicon: Lexicon,
+  { calendar = TURKISH_CALENDAR, reportDays = [] }: MatcherOptions,
+): Generator<void, IdentityMatcher> {
   const names = new NameMatcher({ patient: MASKS.name, doctor: MASKS.doctor, relative: MASKS.relative }, lexicon);
-  const dates = new BirthDateFinder(MASKS.birthDate);
+  const dates = new BirthDateFinder(MASKS.birthDate, calendar, reportDays);
   // field → frame → body → the length of the longest value that gave it
   const bodies = new Map<IdentityField, Map<Frame, Map<string, number>>>(PATTERN_FIELDS.map((f) => [f, new Map()]));
-  for (const p of patients) {
+  for (const [index, p] of patients.entries()) {
     const id = identityOf(p);
-    names.add(id.name, 'patient', MIN.name, fold);
-    for (const relative of id.relative) names.add([relative], 'relative', MIN.relative, fold);
-    for (const doctor of id.doctor) names.add([doctor], 'doctor', MIN.doctor, fold);
+    names.add(id.name, 'patient', MIN.name, fold, index);
+    for (const relative of id.relative) names.add([relative], 'relative', MIN.relative, fold, index);
+    for (const doctor of id.doctor) names.add([doctor], 'doctor', MIN.doctor, fold, index);
     for (const value of id.birthDate) {
       const day = readBirthDay(value);
-      if (day) dates.add(day);
+      if (day) dates.add(day, index);
     }
     for (const field of PATTERN_FIELDS) {
       for (const value of id[field]) {
@@ -449,21 +485,60 @@ function* buildMatcher(patients: ExportPatient[], lexicon: Lexicon): Generator<v
 
 const matcherIsEmpty = (m: IdentityMatcher) => m.names.empty && m.dates.empty && m.fields.length === 0;
 
+// A number a label names as a person's document, whoever's it is: a passport's, an insurance (SGK) number, a file
+// number, a national id ("Pasaport no: U12345678", "SGK: 12345678901", "Dosya no: 2024/1187"); never a date.
+const DOCUMENT_NUMBER = new RegExp(
+  '(?<![\\p{L}\\p{N}])(?:(pasaport|passport|sgk|sigorta|sicil|ehliyet|ikamet)(?:\\s*(?:no|numarasi|num|nosu))?|(?:dosya|file)\\s*(?:no|numarasi|nosu|num)|(?:dosya|file)(?=\\s*:)|(t\\.?\\s?c\\.?|tckn)(?:\\s*kimlik)?(?:\\s*no)?|kimlik\\s*(?:no|numarasi))\\.?\\s*[:#=]?\\s*(?:\\n\\s*)?' +
+    '([a-z]{0,3}[\\s.-]?\\d[\\d\\s./-]{2,}\\d|[a-z]{1,3}\\d{5,})(?![\\p{L}\\p{N}])',
+  'gu',
+);
+const DATE_SHAPE = /^\d{1,2}\s*[./-]\s*\d{1,2}\s*[./-]\s*\d{2,4}$/;
+// An address after its label, to the end of its line, its field or its table cell ("Adres: Atatürk Mah. 12. Sok.
+// No: 5 Keçiören/Ankara").
+const ADDRESS =
+  // eslint-disable-next-line no-control-regex
+  /(?<![\p{L}\p{N}])(?:ev\s+|is\s+|acik\s+)?(?:adres|adresi|address|ikametgah|ikametgahi)\s*:[^\S\n]*([^\n\u0000|]*[\p{L}\p{N}])/gu;
+
+function labelledPlaces(folded: string, found: Found[]): void {
+  if (/pasaport|passport|sgk|sigorta|sicil|ehliyet|ikamet|dosya|file|t\.?\s?c|tckn|kimlik/.test(folded))
+    for (const m of folded.matchAll(DOCUMENT_NUMBER)) {
+      const value = m[3];
+      if (DATE_SHAPE.test(value.trim())) continue;
+      const start = m.index + m[0].length - value.length;
+      found.push({
+        start,
+        end: start + value.length,
+        mask: m[2] ? MASKS.nationalId : LABELLED_MASKS.document,
+        whole: true,
+      });
+    }
+  if (/adres|address|ikametgah/.test(folded))
+    for (const m of folded.matchAll(ADDRESS)) {
+      const start = m.index + m[0].length - m[1].length;
+      found.push({ start, end: start + m[1].length, mask: LABELLED_MASKS.address, whole: true });
+    }
+}
+
 // The places to mask in a folded text: every match of every field, those that overlap joined into one place that
 // takes the mask of its longest match.
 // `capital`: whether the folded text's unit at a place was written as a capital letter.
-// `otherScript`: whether it was read from a word of another script; `dotless`: whether from a dotless "ı".
+// `otherScript`: whether it was read from a word of another script; `dotless`: whether from a dotless "ı";
+// `readingsAt`: the other readings of a word the program read as a whole, by the place its reading begins.
+// `section`: where the text stands (birthDates.ts).
 function placesIn(
   folded: string,
   matcher: IdentityMatcher,
   capital: (at: number) => boolean,
   otherScript: (at: number) => boolean,
   dotless: (at: number) => boolean,
+  readingsAt: (at: number) => readonly string[] | undefined,
+  section: Section,
 ): Found[] {
   const found: Found[] = [];
-  matcher.names.find(folded, found, capital, otherScript, dotless);
+  matcher.names.find(folded, found, { capital, otherScript, dotless, readingsAt, section });
   emailsOfNames(folded, found, matcher.names);
-  matcher.dates.find(folded, found);
+  matcher.dates.find(folded, found, section);
+  labelledPlaces(folded, found);
   for (const { mask, pattern } of matcher.fields) {
     pattern.lastIndex = 0;
     let m: RegExpExecArray | null;
@@ -493,10 +568,15 @@ function placesIn(
 // Overlapping places merged into one: the mask of a whole value before a part's, then the longest's.
 function merged(found: Found[]): Found[] {
   const places: Found[] = [];
-  // the match whose mask the last place takes: a whole value before a part, then the longest
+  // the match whose mask the last place takes: a whole value before a part, then the longest, then the name of the
+  // section's patient before a relative's and a relative's before another's
   let best: Found | null = null;
   const better = (f: Found, than: Found) =>
-    f.whole !== than.whole ? f.whole : f.end - f.start > than.end - than.start;
+    f.whole !== than.whole
+      ? f.whole
+      : f.end - f.start !== than.end - than.start
+        ? f.end - f.start > than.end - than.start
+        : (f.rank ?? 0) > (than.rank ?? 0);
   for (const f of found) {
     const last = places[places.length - 1];
     if (last && f.start < last.end) {
@@ -590,8 +670,9 @@ function keepEmphasis(text: string, start: number, end: number, mask: string): s
 
 // Masks parts read as one text: a name that runs from one part into the next is found and masked whole (within a
 // line, its mask in the first part and the rest of it taken out of the others; over lines, a mask in each line).
-// Answers the parts' new texts.
-export function maskParts(parts: TextPart[], matcher: IdentityMatcher): string[] {
+// `section`: where the parts stand (a patient's section of the page, outside every one, or anywhere). Answers the
+// parts' new texts.
+export function maskParts(parts: TextPart[], matcher: IdentityMatcher, section?: Section): string[] {
   if (parts.length === 0 || matcherIsEmpty(matcher)) return parts.map((p) => p.text);
   // the parts read into one text, each after its joint
   const buffer = new ReaderBuffer(parts.reduce((n, p) => n + p.text.length + p.joint.length, 16));
@@ -610,6 +691,8 @@ export function maskParts(parts: TextPart[], matcher: IdentityMatcher): string[]
     (at) => buffer.capital[at] === 1,
     (at) => buffer.otherScript[at] === 1,
     (at) => buffer.dotless[at] === 1,
+    (at) => buffer.readings.get(at),
+    section,
   );
   if (places.length === 0) return parts.map((p) => p.text);
 
@@ -676,10 +759,11 @@ export function maskParts(parts: TextPart[], matcher: IdentityMatcher): string[]
 }
 
 // Masks separate texts at once (each matched on its own, in one pass).
-export function maskTexts(texts: string[], matcher: IdentityMatcher): string[] {
+export function maskTexts(texts: string[], matcher: IdentityMatcher, section?: Section): string[] {
   return maskParts(
     texts.map((text) => ({ text, joint: BARRIER, decode: 'addresses' })),
     matcher,
+    section,
   );
 }
 
@@ -779,9 +863,9 @@ const CELLS = new Set(['td', 'th', 'tr']);
 // text of its text nodes, read as the page reads (inline elements joined, blocks apart), and the values of its
 // attributes, each on its own (escaped addresses read); never a tag or an attribute name, so what a value holds can
 // neither end an attribute nor become markup when the tree is written out.
-export function maskTree(root: Element, patients: ExportPatient[], lexicon?: Lexicon): void {
-  const matcher = identityMatcher(patients, lexicon);
-  if (!matcherIsEmpty(matcher)) maskSubtree(root, matcher, new Set());
+export function maskTree(root: Element, patients: ExportPatient[], lexicon?: Lexicon, calendar?: CalendarWords): void {
+  const matcher = identityMatcher(patients, lexicon, { calendar });
+  if (!matcherIsEmpty(matcher)) maskSubtree(root, matcher, new Set(), undefined);
 }
 
 // A step masks parts for about `STEP_MS`, and then says how many are done.
@@ -790,8 +874,9 @@ export interface MaskSteps extends Steps {
 }
 
 // The same for a long tree (its matcher read beforehand, as identityMatcherInSteps does), a part at a time (`parts`:
-// elements of the tree, such as one patient's section, each read on its own; then the rest of the tree), letting the
-// window do its own work between steps of a few parts.
+// the patients' sections, in the order of the patients, each read on its own as that patient's; then the rest of the
+// tree, which stands outside every patient's section), letting the window do its own work between steps of a few
+// parts.
 export async function maskTreeInSteps(
   root: Element,
   matcher: IdentityMatcher,
@@ -804,7 +889,7 @@ export async function maskTreeInSteps(
   let since = steps.now();
   for (let i = 0; i < parts.length; i++) {
     throwIfCancelled(steps.signal);
-    maskSubtree(parts[i], matcher, new Set());
+    maskSubtree(parts[i], matcher, new Set(), i);
     if (steps.now() - since >= STEP_MS || i === parts.length - 1) {
       steps.onProgress?.(i + 1, parts.length);
       await steps.between();
@@ -812,11 +897,20 @@ export async function maskTreeInSteps(
     }
   }
   throwIfCancelled(steps.signal);
-  maskSubtree(root, matcher, skip);
+  maskSubtree(root, matcher, skip, null);
 }
 
-// Masks a tree but the elements in `skip` (masked on their own).
-function maskSubtree(root: Element, matcher: IdentityMatcher, skip: Set<Element>): void {
+// The texts of a tree that masking reads: its text nodes and the values of its attributes that are no structure.
+export function* textsOfTree(root: Element): Generator<string> {
+  const walker = root.ownerDocument.createTreeWalker(root, NodeFilter.SHOW_ELEMENT | NodeFilter.SHOW_TEXT);
+  for (let node: Node | null = walker.currentNode; node; node = walker.nextNode()) {
+    if (node.nodeType === Node.TEXT_NODE) yield (node as Text).data;
+    else for (const a of (node as Element).attributes) if (!isStructural(a)) yield a.value;
+  }
+}
+
+// Masks a tree but the elements in `skip` (masked on their own); `section`: where the tree stands.
+function maskSubtree(root: Element, matcher: IdentityMatcher, skip: Set<Element>, section: Section): void {
   const inSkipped = (el: Element) => {
     for (let e: Element | null = el; e && e !== root; e = e.parentElement) if (skip.has(e)) return true;
     return false;
@@ -865,7 +959,7 @@ function maskSubtree(root: Element, matcher: IdentityMatcher, skip: Set<Element>
   const textCount = parts.length;
   for (const a of attrs) parts.push({ text: a.value, joint: BARRIER, decode: 'all' });
 
-  const masked = maskParts(parts, matcher);
+  const masked = maskParts(parts, matcher, section);
   texts.forEach((t, i) => {
     if (masked[i] !== t.data) t.data = masked[i];
   });

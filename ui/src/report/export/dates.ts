@@ -16,60 +16,59 @@ function valid(year: number, month: number, day: number): DayParts | null {
   return day <= days ? { year, month, day } : null;
 }
 
-// Turkish month names and English ones, each with the abbreviations people write ("Şub", "Eyl", "Sept", "Aug").
-const ENGLISH_MONTHS = [
-  'January',
-  'February',
-  'March',
-  'April',
-  'May',
-  'June',
-  'July',
-  'August',
-  'September',
-  'October',
-  'November',
-  'December',
-];
+// Turkish month names and English ones (the latter as the page's own CLDR data writes them, in British English too:
+// "Sept"), each with the abbreviations people write ("Şub", "Eyl", "Aug").
+const englishMonths = (month: 'long' | 'short', locale: string) =>
+  Array.from({ length: 12 }, (_, i) =>
+    new Intl.DateTimeFormat(locale, { month, timeZone: 'UTC' }).format(Date.UTC(2000, i, 15)).replace(/\.$/, ''),
+  );
+const ENGLISH = [englishMonths('long', 'en'), englishMonths('short', 'en'), englishMonths('short', 'en-GB')];
 const ROMAN_MONTHS = ['I', 'II', 'III', 'IV', 'V', 'VI', 'VII', 'VIII', 'IX', 'X', 'XI', 'XII'];
 
 // Every word a month is written with, in lower case (Turkish letters kept).
 function monthWords(month: number): string[] {
   const tr = trLower(MONTHS[month - 1]);
-  const en = ENGLISH_MONTHS[month - 1].toLowerCase();
-  const words = [tr, tr.slice(0, 3), en, en.slice(0, 3)];
-  if (month === 9) words.push('sept');
-  return [...new Set(words)];
+  return [...new Set([tr, tr.slice(0, 3), ...ENGLISH.map((names) => names[month - 1].toLowerCase())])];
 }
 
 // Every month word folded as a reader matches it (foldUnmarked) → its month.
 export const MONTH_OF_WORD: ReadonlyMap<string, number> = new Map(
   Array.from({ length: 12 }, (_, i) => monthWords(i + 1).map((w) => [foldUnmarked(w), i + 1] as const)).flat(),
 );
-// The months in the words of the papers patients bring, for reading a birth date: French, German, Russian (in the
-// Latin letters otherScripts.ts reads Cyrillic with, and as Latin transcriptions write them; the day's month
-// in the genitive, "23 июля" is "23 iyulya") and Arabic (the Levantine names and the Egyptian ones, as Latin
-// transcriptions write them, and the Levantine ones as otherScripts.ts reads the Arabic letters). Not for names:
-// some of them are names too ("Maya", "Marta").
-// prettier-ignore
-const FOREIGN_MONTHS: string[][] = [
-  ['janvier', 'janv', 'januar', 'janner', 'yanvar', 'yanvarya', 'janvarja', 'yanayir', 'yanayer'],
-  ['fevrier', 'fevr', 'fev', 'februar', 'fevral', 'fevralya', 'fevralja', 'shubat', 'subat', 'sbat', 'fibrayir', 'fabrayir'],
-  ['mars', 'marz', 'maerz', 'marta', 'adhar', 'azar', 'maris'],
-  ['avril', 'avr', 'aprel', 'aprelya', 'aprelja', 'abril', 'ibril'],
-  ['mai', 'maya', 'maja', 'ayyar', 'ayar', 'mayu', 'mayo'],
-  ['juin', 'juni', 'iyun', 'iyunya', 'ijunja', 'iyunia', 'yunyu', 'yunya', 'yunyo'],
-  ['juillet', 'juil', 'juli', 'iyul', 'iyulya', 'ijulja', 'iyulia', 'tammuz', 'tmuz', 'yulyu', 'yulya', 'yulyo'],
-  ['aout', 'avgust', 'avgusta', 'ab', 'aghustus', 'ughustus', 'agustus', 'ugustus'],
-  ['septembre', 'sentyabr', 'sentyabrya', 'sentjabrja', 'aylul', 'ailul', 'sibtambir', 'sabtambir', 'sebtember'],
-  ['octobre', 'okt', 'oktyabr', 'oktyabrya', 'oktjabrja', 'uktubar', 'oktobar', 'oktober'],
-  ['novembre', 'noyabr', 'noyabrya', 'nojabrja', 'nufambir', 'nuvambir', 'novambir', 'nofember'],
-  ['decembre', 'dezember', 'dez', 'dekabr', 'dekabrya', 'dekabrja', 'disambir', 'desember'],
-];
-export const BIRTH_MONTH_OF_WORD: ReadonlyMap<string, number> = new Map([
-  ...MONTH_OF_WORD,
-  ...FOREIGN_MONTHS.flatMap((words, i) => words.map((w) => [foldUnmarked(w), i + 1] as const)),
-]);
+
+// The words of dates of every language (the program's `calendar_words`, CLDR's through ICU), for reading a birth
+// date written in the words of the papers patients bring: each month word or phrase as the reader folds it → the
+// months it names, and the words written with a year ("1958-yil 12-mart"). Not for names: some of them are names too
+// ("Maya", "Marta").
+export interface CalendarWords {
+  months: ReadonlyMap<string, readonly number[]>;
+  yearWords: readonly string[];
+}
+
+// Without the program's: the Turkish and English months.
+export const TURKISH_CALENDAR: CalendarWords = {
+  months: new Map([...MONTH_OF_WORD].map(([w, m]) => [w, [m]])),
+  yearWords: ['yil', 'yili'],
+};
+
+// The program's answer read, the Turkish and English months added; null when it is not one.
+export function calendarOf(answer: unknown): CalendarWords | null {
+  if (!answer || typeof answer !== 'object') return null;
+  const { months, yearWords } = answer as { months?: unknown; yearWords?: unknown };
+  if (!months || typeof months !== 'object' || !Array.isArray(yearWords)) return null;
+  const out = new Map<string, number[]>([...TURKISH_CALENDAR.months].map(([w, m]) => [w, [...m]]));
+  for (const [word, list] of Object.entries(months as Record<string, unknown>)) {
+    if (!Array.isArray(list) || !list.every((m) => Number.isInteger(m) && m >= 1 && m <= 12)) return null;
+    const known = out.get(word) ?? [];
+    out.set(
+      word,
+      [...new Set([...known, ...(list as number[])])].sort((a, b) => a - b),
+    );
+  }
+  if (!yearWords.every((w) => typeof w === 'string')) return null;
+  return { months: out, yearWords: [...new Set([...TURKISH_CALENDAR.yearWords, ...(yearWords as string[])])] };
+}
+
 // A Roman numeral in lower case → its month.
 export const MONTH_OF_ROMAN: ReadonlyMap<string, number> = new Map(
   ROMAN_MONTHS.map((r, i) => [r.toLowerCase(), i + 1]),

@@ -394,7 +394,8 @@ describe('exportReport', () => {
   });
 
   it('asks the dictionary once, before the dialog; without its answer every name word is masked', async () => {
-    const patients = [p('P1', { ad: 'Sevgi Tekin', anneAdi: 'Dilan' })];
+    // (a name word longer than the dictionary reads is none of its words: never asked, so the question is taken)
+    const patients = [p('P1', { ad: 'Sevgi Tekin', anneAdi: 'Dilan', yakini: 'Ğ'.repeat(60) })];
     const notes = { P1: 'Tablo tekin değil; annesinin sevgisiyle beslendi.' };
     const asked: string[][] = [];
     const ok = fakeDeps({
@@ -406,6 +407,7 @@ describe('exportReport', () => {
     expect(asked).toHaveLength(1);
     // the words of the names and relatives, and the forms they are read in
     expect(asked[0]).toEqual(expect.arrayContaining(['sevgi', 'tekin', 'dilan', 'sevgiler', 'tekini']));
+    expect(asked[0].filter((w) => new TextEncoder().encode(w).length > 100)).toEqual([]);
     expect(ok.files.get('/d/r.html')).toBe('<html>rapor Anonim Hasta ve tekin P1</html>');
     expect(ok.files.get('/d/r-notlar.md')).toContain(notes.P1);
 

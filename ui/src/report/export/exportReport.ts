@@ -9,7 +9,7 @@
 
 import { errorText, invokeCommand } from '../../core/invokeCommand';
 import { downloadsDir, saveFileDialog, type DialogFilter } from '../../host';
-import { dateTimeNowText } from './dates';
+import { calendarOf, dateTimeNowText, readBirthDay, type CalendarWords } from './dates';
 import { noteFromStored } from '../notes/markdown';
 import { flushOpenNotes, noteOwner } from '../notes/openNotes';
 import { NO_OWNER_TEXT } from '../notes/pageNotes';
@@ -21,6 +21,7 @@ import {
   maskTexts,
   type IdentityMatcher,
 } from './anonymize';
+import { askFoldings, collectOddWords } from './folding';
 import { askDictionary } from './lexicon';
 import { EXPORT_FORMAT, exportBaseName, exportFileName, fileSafeName, notesBackupPath, withExtension } from './naming';
 import { buildNotesBackup } from './notesBackup';
@@ -62,6 +63,8 @@ export type DocumentMaker = (
     generatedAt: string;
     // the patients' identities when the page is masked, if already read (else the maker reads them)
     matcher?: IdentityMatcher | null;
+    // has the program read the words of these texts the page does not read itself, before they are masked
+    readLetters?: (texts: Iterable<string>) => Promise<void>;
   } & ExportControl,
 ) => Promise<string>;
 
@@ -77,6 +80,11 @@ export interface ExportDeps {
   // Asks the program's Turkish dictionary which of the words it knows (`dictionary_words`); none: no name word is
   // taken for an ordinary word.
   lookUpWords?(words: string[]): Promise<unknown>;
+  // Asks the program how it reads words the page does not read itself (`fold_words`: other scripts, look-alike and
+  // invisible letters) and the month words of every language (`calendar_words`); none: the page reads plain Latin
+  // letters only, and Turkish and English months.
+  foldWords?(words: string[]): Promise<unknown>;
+  calendarWords?(): Promise<unknown>;
   openPath(path: string): Promise<unknown>;
   makeDocument: DocumentMaker;
   now(): Date;
@@ -103,6 +111,8 @@ export function commandDeps(makeDocument: DocumentMaker): ExportDeps {
     saveOpenNotes: flushOpenNotes,
     writeText: (filePath, content) => invokeCommand('write_text_file', { filePath, content }),
     lookUpWords: (words) => invokeCommand('dictionary_words', { words }),
+    foldWords: (words) => invokeCommand('fold_words', { words }),
+    calendarWords: () => invokeCommand('calendar_words'),
     openPath: (filePath) => invokeCommand('open_path', { filePath }),
     makeDocument,
     now: () => new Date(),
@@ -149,15 +159,76 @@ export async function exportReport(
   }
 }
 
+// What the masking cannot promise, said in the dialog before an export.
+export const TEXT_NO_DICTIONARY = 'Türkçe sözlük bulunamadı: ad olabilecek her kelime maskelenecek';
+export const TEXT_LIMITS = 'Kayıtta geçmeyen takma adlar ve yazılışlar maskelenmez; dosyayı göndermeden önce okuyun.';
+
+// Whether the program's dictionary is there, asked with no word (it loads, or says its files are missing); the month
+// words of every language are read meanwhile, so that the export does not wait for them.
+export async function dictionaryAnswers(deps: ExportDeps): Promise<boolean> {
+  void deps.calendarWords?.().catch(() => undefined);
+  if (!deps.lookUpWords) return false;
+  try {
+    await deps.lookUpWords([]);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+export const TEXT_READING_FAILED = 'Yazı çevirisi yapılamadı; hiçbir dosya yazılmadı';
+
+// Has the program read the words of the texts that the page does not read itself (letters of other scripts,
+// look-alike and invisible ones); one question for all the words not yet read. Without it a name written so would
+// be left in the file: its failure stops the export.
+async function readLetters(texts: Iterable<string>, deps: ExportDeps): Promise<void> {
+  if (!deps.foldWords) return;
+  const words = new Set<string>();
+  for (const t of texts) collectOddWords(t, words);
+  try {
+    await askFoldings(words, deps.foldWords);
+  } catch (err) {
+    throw new Error(`${TEXT_READING_FAILED}: ${errorText(err)}`, { cause: err });
+  }
+}
+
+// Every text a value holds, however deep (a patient's records: what the page draws of them).
+function* textsIn(value: unknown): Generator<string> {
+  if (typeof value === 'string') yield value;
+  else if (Array.isArray(value)) for (const v of value) yield* textsIn(v);
+  else if (value && typeof value === 'object') for (const v of Object.values(value)) yield* textsIn(v);
+}
+
+// The month words of every language, from the program; without them the Turkish and English ones.
+async function calendarFrom(deps: ExportDeps): Promise<CalendarWords | undefined> {
+  if (!deps.calendarWords) return undefined;
+  let answer: unknown;
+  try {
+    answer = await deps.calendarWords();
+  } catch (err) {
+    throw new Error(`${TEXT_READING_FAILED}: ${errorText(err)}`, { cause: err });
+  }
+  const calendar = calendarOf(answer);
+  if (!calendar) throw new Error(`${TEXT_READING_FAILED}: ay adlarının yanıtı okunamadı`);
+  return calendar;
+}
+
 async function runExport(request: ExportRequest, deps: ExportDeps, control: ExportControl): Promise<ExportOutcome> {
   const { signal, onProgress } = control;
   const fmt = EXPORT_FORMAT;
   // The identities are read once for the name, the page and the backup (a ward's take a while: in steps), after
-  // one question to the dictionary about the words of the names.
+  // one question to the program about the letters of the records and one to the dictionary about the words of the
+  // names.
   let matcher: IdentityMatcher | null = null;
   if (request.anonymize) {
     onProgress?.({ phase: 'identities', done: 0, total: 0 });
     const steps = deps.between && deps.clock ? { between: deps.between, now: deps.clock, signal } : null;
+    const calendar = await calendarFrom(deps);
+    await readLetters(
+      textsIn([request.patients, request.defaultName, request.runId, request.runMeta, request.reportDate]),
+      deps,
+    );
+    throwIfCancelled(signal);
     let lexicon;
     if (deps.lookUpWords) {
       const words = steps
@@ -166,13 +237,21 @@ async function runExport(request: ExportRequest, deps: ExportDeps, control: Expo
       lexicon = (await askDictionary(words, deps.lookUpWords)) ?? undefined;
       throwIfCancelled(signal);
     }
+    // the days the report writes of itself: its run's and its export's
+    const now = deps.now();
+    const reportDays = [
+      readBirthDay(request.reportDate),
+      { year: now.getFullYear(), month: now.getMonth() + 1, day: now.getDate() },
+    ].filter((d) => d !== null);
+    const options = { calendar, reportDays };
     matcher = steps
-      ? await identityMatcherInSteps(request.patients, steps, lexicon)
-      : identityMatcher(request.patients, lexicon);
+      ? await identityMatcherInSteps(request.patients, steps, lexicon, options)
+      : identityMatcher(request.patients, lexicon, options);
   }
-  // The name becomes the file's name and its title: masked as the page is, when the page is.
+  // The name becomes the file's name and its title: masked as the page is, when the page is, as a text outside
+  // every patient's section (the report's own date in it names nobody).
   const base = matcher
-    ? fileSafeName(exportBaseName(request.defaultName, request.runId, (t) => maskTexts([t], matcher)[0]))
+    ? fileSafeName(exportBaseName(request.defaultName, request.runId, (t) => maskTexts([t], matcher, null)[0]))
     : exportBaseName(request.defaultName, request.runId);
   const fileName = exportFileName(base, request.anonymize, fmt.extension);
 
@@ -212,6 +291,7 @@ async function runExport(request: ExportRequest, deps: ExportDeps, control: Expo
     );
     throwIfCancelled(signal);
     for (const [id, text] of answers) if (text !== null && text.trim() !== '') notes[id] = text;
+    if (matcher) await readLetters(Object.values(notes), deps);
   }
 
   let backupPath: string | null = null;
@@ -227,6 +307,7 @@ async function runExport(request: ExportRequest, deps: ExportDeps, control: Expo
     notes,
     generatedAt: dateTimeNowText(now),
     matcher,
+    readLetters: (texts) => readLetters(texts, deps),
     signal,
     onProgress,
   });

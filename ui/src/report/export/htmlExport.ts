@@ -9,7 +9,7 @@
 
 import { createElement } from 'react';
 import { buildExportDocument, pageCss, themeRootBlock } from './document';
-import { identityMatcherInSteps, maskTreeInSteps } from './anonymize';
+import { identityMatcherInSteps, maskTreeInSteps, textsOfTree } from './anonymize';
 import { reportSubtitle, reportTitleParts } from '../load';
 import type { DocumentMaker } from './exportReport';
 import { renderOffscreen, type Waits, browserWaits } from './offscreen';
@@ -20,7 +20,16 @@ import { outerHtmlInSteps } from './steps';
 const PATIENT_SECTION = 'section.patient';
 
 export function htmlDocumentMaker(Body: PatientBodyComponent, waits: Waits = browserWaits): DocumentMaker {
-  return async ({ request, title, notes, generatedAt, matcher, signal, onProgress }: Parameters<DocumentMaker>[0]) => {
+  return async ({
+    request,
+    title,
+    notes,
+    generatedAt,
+    matcher,
+    readLetters,
+    signal,
+    onProgress,
+  }: Parameters<DocumentMaker>[0]) => {
     const total = request.patients.length;
     const report = {
       title: reportTitleParts(request.runMeta).name,
@@ -48,6 +57,9 @@ export function htmlDocumentMaker(Body: PatientBodyComponent, waits: Waits = bro
     const between = waits.task ?? waits.frame;
     const sections = [...printable.querySelectorAll(PATIENT_SECTION)];
     if (request.anonymize) {
+      // what the drawing writes beyond the records (rarely anything) is read by the program too
+      await readLetters?.(textsOfTree(printable));
+      throwIfCancelled(signal);
       const identities =
         matcher ?? (await identityMatcherInSteps(request.patients, { between, now: waits.now, signal }));
       await maskTreeInSteps(printable, identities, sections, {

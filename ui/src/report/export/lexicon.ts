@@ -32,13 +32,17 @@ export function lexiconOf(answer: DictionaryAnswer): Lexicon {
   };
 }
 
+// The longest word the program's dictionary reads (in UTF-8 bytes); a longer one is no word, and is not asked.
+const LONGEST_WORD = 100;
+const encoder = new TextEncoder();
+
 // Asks the program's dictionary about the words (`ask` runs the command); a failure answers null.
 export async function askDictionary(
   words: string[],
   ask: (words: string[]) => Promise<unknown>,
 ): Promise<Lexicon | null> {
   try {
-    const answer = await ask(words);
+    const answer = await ask(words.filter((w) => encoder.encode(w).length <= LONGEST_WORD));
     if (!answer || typeof answer !== 'object' || Array.isArray(answer)) throw new Error('Sözlüğün yanıtı okunamadı.');
     for (const stems of Object.values(answer)) {
       if (!Array.isArray(stems) || !stems.every((s) => typeof s === 'string'))

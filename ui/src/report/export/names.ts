@@ -57,6 +57,8 @@
 // of a sentence, which no mark makes a name ("Demir düşük").
 
 import { foldUnmarked, trLower } from '../turkish';
+import type { Section } from './birthDates';
+import { foldedWord } from './folding';
 import { MONTH_OF_WORD } from './dates';
 import { NO_DICTIONARY, type Lexicon } from './lexicon';
 import {
@@ -88,6 +90,9 @@ export interface Found {
   whole: boolean;
   // a suffix written again after a name's mask: the mask it is written for
   after?: string;
+  // how surely the name is the one the text's section means (2 the section's patient's, 1 a relative's of the
+  // patient, 0 another's): of two persons read at one place, the surer one's mask is taken
+  rank?: number;
 }
 
 // Titles of a doctor (masked with the name), and the honorifics written before a name.
@@ -222,6 +227,10 @@ const AFTER_WORDS = [
   'axa',
   'xalo',
   'mamo',
+  // a trade's or rank's title a given name takes after it ("Temel Usta", "Hasan Reis")
+  'usta',
+  'reis',
+  'kaptan',
 ];
 // Words of kin that say "of the family" rather than address a person: after a name word that is also an ordinary
 // word they are read as the ordinary phrase ("Şeker annesinde", diabetes in the mother), and they mark only a name
@@ -254,6 +263,9 @@ const LABELS = new Set([
   'hasta',
   'yakini',
   'refakatci',
+  'ziyaretci',
+  'arayan',
+  'gorusulen',
   'name',
   'surname',
   'patient',
@@ -292,8 +304,8 @@ const CLOSE_GAP = /^(?:[ \t\u00a0*_~`]*|[*_~`]*[-^_][*_~`]*)$/;
 const BEFORE_GAP = /^[.\s*_~`|]{1,6}[(["“«]{0,2}[*_~`]*$/;
 // Between a name and the honorific after it ("Korkmaz Hanım", "(Zeynep) Hanım").
 const AFTER_GAP = /^[*_~`]*[)\]"”»]?[\s*_~`,|-]{1,6}$/;
-// Between a label and the name ("Soyadı: Korkmaz", "| Adı | Zeynep |", "Adı: (Zeynep)").
-const LABEL_GAP = /^[\s*_~`]*[:=|][\s*_~`|]*[(["“«]{0,2}[*_~`]*$/;
+// Between a label and the name ("Soyadı: Korkmaz", "| Adı | Zeynep |", "Adı: (Zeynep)", "Ziyaretçi - Zehra").
+const LABEL_GAP = /^[\s*_~`]*(?:[:=|]|\s[-–—])[\s*_~`|]*[(["“«]{0,2}[*_~`]*$/;
 // Between "Hasta" and the name it calls the patient ("Hasta Korkmaz", "Hastamız (Korkmaz)").
 const PATIENT_GAP = /^[\s*_~`|]{1,6}[(["“«]{0,2}[*_~`]*$/;
 // Between the letters of a word spaced apart.
@@ -339,6 +351,9 @@ interface Person {
   initials: Set<string>;
   kind: PersonKind;
   doctor: boolean;
+  // the indexes of the patients (in the report's order) the person is, and of those the person is a relative of
+  patients: Set<number>;
+  relativeOf: Set<number>;
 }
 
 // What a token of text is of a person.
@@ -370,6 +385,8 @@ interface Role {
   loose?: boolean;
   // a user name that a slip reads too ("korkmazz57", "korkmazz"): the slip's reading where no digits follow
   fallback?: Role;
+  // a name word with an honorific glued to it ("FatmaHanım", "Alibey"): marked as a name
+  titled?: boolean;
 }
 
 interface Token {
@@ -475,7 +492,7 @@ function softenedOnly(roles: Map<number, Role> | null, t: Token): Map<number, Ro
 }
 
 export class NameMatcher {
-  private readonly persons: Person[] = [];
+  readonly persons: Person[] = [];
   private readonly byWord = new Map<string, number[]>();
   // the slips of dictation of the name words of five letters or more: the slip's key → whose word it is, and
   // whether the slip is an ordinary word ("oran" of Orhan)
@@ -486,7 +503,7 @@ export class NameMatcher {
   // language ("türkçe", "türkü" beside a name Türk), folded
   private readonly otherWords = new Set<string>();
   // the names of languages made of name words ("arnavutca"), folded
-  private readonly languages = new Set<string>();
+  readonly languages = new Set<string>();
   private readonly roles = new Map<string, Map<number, Role> | null>();
   // the loose keys of the name words (nameForms.ts), with their vowels and (of words of five letters or more)
   // without: a key → whose word it reads and which
@@ -500,7 +517,7 @@ export class NameMatcher {
   // `masks`: what stands for a patient's name, a relative's and a doctor's; `lexicon`: the dictionary's answers
   // about the forms of the names (nameQuestions), none: no name word is an ordinary word
   // the words of the masks, folded
-  private readonly maskPhrases: string[][];
+  readonly maskPhrases: string[][];
 
   constructor(
     private readonly masks: { patient: string; doctor: string; relative?: string },
@@ -526,8 +543,9 @@ export class NameMatcher {
     return stems.length === 0 || stems.some((stem) => stem !== lower && (!lower.startsWith(stem) || !nameIsWord));
   }
 
-  // `values`: the person's names as the records write them (folded by `fold`).
-  add(values: string[], kind: PersonKind, min: number, fold: (s: string) => string): void {
+  // `values`: the person's names as the records write them (folded by `fold`); `patient`: the index of the patient
+  // whose record names the person (the patient, or the patient's relative).
+  add(values: string[], kind: PersonKind, min: number, fold: (s: string) => string, patient = 0): void {
     const doctor = kind === 'doctor';
     const words = new Map<string, string>();
     let newborn = false;
@@ -557,6 +575,8 @@ export class NameMatcher {
     if (same !== undefined) {
       // a newborn named for its mother is hers too ("Yağmur Kuru Bebeği")
       this.persons[same].newborn ||= newborn;
+      if (kind === 'patient') this.persons[same].patients.add(patient);
+      if (kind === 'relative') this.persons[same].relativeOf.add(patient);
       return;
     }
     this.known.set(key, this.persons.length);
@@ -594,11 +614,13 @@ export class NameMatcher {
     const respelled = new Set(
       [...words].filter(([k, w]) => !ordinary.has(k) && k !== fold(w) && this.knownAny(spellings(k))).map(([k]) => k),
     );
-    // Each name word's other keys: the other readings of its letters ("Chahine" as "Şahine"), and after an article
-    // the name that follows it, alone and with the article in its other vowels ("Alhouda": "Houda", "Elhouda").
+    // Each name word's other keys: the other readings of its letters ("Chahine" as "Şahine"; a word of another
+    // script as its languages romanise it: "Григорій" as "Hryhoriy"), and after an article the name that follows it,
+    // alone and with the article in its other vowels ("Alhouda": "Houda", "Elhouda").
     const aliases = new Map<string, string>();
     for (const [k, written] of words) {
-      for (const other of readingsOf(fold(written)).slice(1)) {
+      const romanised = (foldedWord(written)?.readings ?? []).map(skeleton);
+      for (const other of [...readingsOf(fold(written)).slice(1), ...romanised]) {
         if (words.has(other)) continue;
         aliases.set(other, k);
         if (ordinary.has(k)) ordinary.add(other);
@@ -625,6 +647,8 @@ export class NameMatcher {
       initials: new Set([...words].flatMap(([k, w]) => [k[0], fold(w)[0]])),
       kind,
       doctor,
+      patients: new Set(kind === 'patient' ? [patient] : []),
+      relativeOf: new Set(kind === 'relative' ? [patient] : []),
     });
     for (const [alias] of aliases) {
       const list = this.byWord.get(alias);
@@ -698,7 +722,7 @@ export class NameMatcher {
 
   // Whether the token and the next, uninflected and apart by a space, are two name words of one person ("Cuma
   // Sabah"): two name words together are the name, also where they read as a weekday and a time of day.
-  private pairBegins(text: string, tokens: Token[], k: number): boolean {
+  pairBegins(text: string, tokens: Token[], k: number): boolean {
     const [t, next] = [tokens[k], tokens[k + 1]];
     if (!next || t.suffix || !/^[ \t\u00a0]+$/.test(text.slice(t.end, next.start))) return false;
     const first = this.roleOf(t.word);
@@ -781,7 +805,7 @@ export class NameMatcher {
   }
 
   // The persons a word (folded) belongs to and how.
-  private roleOf(folded: string): Map<number, Role> | null {
+  roleOf(folded: string): Map<number, Role> | null {
     let hit = this.roles.get(folded);
     if (hit !== undefined) return hit;
     // each reading of the word's letters, the first that is someone's for each person
@@ -828,6 +852,9 @@ export class NameMatcher {
       for (const e of this.byLooseVowels.get(looseKey(key, true)) ?? []) add(e);
       const consonants = looseKey(key, false);
       if (consonants.length >= 2) for (const e of this.byLoose.get(consonants) ?? []) add(e);
+      // the name after the Arabic article written as one word with it, in consonants ("alhsn" of الحسن)
+      const rest = /^(?:al|el)/.test(key) ? looseKey(key.slice(2), false) : '';
+      if (rest.length >= 3) for (const e of this.byLoose.get(rest) ?? []) add(e);
     }
   }
 
@@ -879,6 +906,18 @@ export class NameMatcher {
           }
         }
       }
+      // a name word with an honorific or title glued after it, which may be inflected ("FatmaHanım", "Alibey",
+      // "Temelustaya"): the name, marked as one
+      if (!someones && word.length >= 5)
+        for (let k = 2; k <= word.length - 2; k++) {
+          const people = this.byWord.get(word.slice(0, k));
+          if (!people || afterWordOf(word.slice(k)) !== 'address') continue;
+          for (const p of people) {
+            const at = this.stemAt(p, word.slice(0, k), false);
+            if (at && out.get(p)?.kind !== 'word')
+              out.set(p, { kind: 'word', count: 1, stem: at.written, keys: at.key, titled: true });
+          }
+        }
       // user names: one or two initials of the person's other words glued to a name word; never a word of the
       // language ("kasım" is no K. Asım, "yakın" no Y. Akın) or of the wording around names
       if (!someones && !isWording(word) && !this.knownAny(spellings(word))) {
@@ -951,15 +990,9 @@ export class NameMatcher {
     return false;
   }
 
-  // `capital`: whether the folded text's unit at a place was written as a capital letter (none, unless told);
-  // `otherScript`: whether it was read from a word of another script (readerText), which is no word of the language.
-  find(
-    text: string,
-    found: Found[],
-    capital: (at: number) => boolean = () => false,
-    otherScript: (at: number) => boolean = () => false,
-    dotless: (at: number) => boolean = () => false,
-  ): void {
+  // `options`: what the page knows of the folded text's units besides their letters, and where the text stands.
+  find(text: string, found: Found[], options: FindOptions = {}): void {
+    const capital = options.capital ?? (() => false);
     if (this.empty) return;
     const hidden: [number, number][] = [];
     if (text.includes('](') || text.includes('<'))
@@ -1039,21 +1072,11 @@ export class NameMatcher {
     const from = found.length;
     // the running text first: the persons it names are read in its links' addresses
     const named = new Set<number>();
-    this.findIn(text, groups.get(-1)!, hidden, found, named, false, capital, otherScript, dotless);
+    this.findIn(text, groups.get(-1)!, hidden, found, named, false, options);
     for (const [group, tokens] of groups) {
       // a Markdown link's address; what an HTML tag written as text holds is read on its own
       if (group !== -1)
-        this.findIn(
-          text,
-          tokens,
-          hidden,
-          found,
-          named,
-          text.startsWith('](', hidden[group][0]),
-          capital,
-          otherScript,
-          dotless,
-        );
+        this.findIn(text, tokens, hidden, found, named, text.startsWith('](', hidden[group][0]), options);
     }
     for (const [start, cut, end] of cuts)
       for (let k = from; k < found.length; k++) {
@@ -1064,7 +1087,7 @@ export class NameMatcher {
   }
 
   // The text between two places with the hidden markup taken out.
-  private static gapOf(text: string, from: number, to: number, hidden: [number, number][]): string {
+  static gapOf(text: string, from: number, to: number, hidden: [number, number][]): string {
     if (!hidden.length) return text.slice(from, to);
     let out = '';
     let at = from;
@@ -1077,7 +1100,7 @@ export class NameMatcher {
   }
 
   // The first of the ordered ranges that ends after `pos`.
-  private static firstEndingAfter(ranges: [number, number][], pos: number): number {
+  static firstEndingAfter(ranges: [number, number][], pos: number): number {
     let lo = 0;
     let hi = ranges.length;
     while (lo < hi) {
@@ -1089,7 +1112,7 @@ export class NameMatcher {
   }
 
   // Reads tokens as a reader does: letters spaced apart as one word, a word written in two halves as one.
-  private merged(text: string, tokens: Token[], hidden: [number, number][]): Token[] {
+  merged(text: string, tokens: Token[], hidden: [number, number][]): Token[] {
     const gap = (a: Token, b: Token) => NameMatcher.gapOf(text, a.end, b.start, hidden);
     const out: Token[] = [];
     for (let i = 0; i < tokens.length; i++) {
@@ -1150,8 +1173,7 @@ export class NameMatcher {
     return out;
   }
 
-  // `named`: the persons named in the running text, which collects them; `address`: the tokens are a link's address,
-  // where a word of a person named in the running text is theirs.
+  // Reads one run of text (or a link's address) for names, step by step (NameReading).
   private findIn(
     text: string,
     raw: Token[],
@@ -1159,398 +1181,679 @@ export class NameMatcher {
     found: Found[],
     named: Set<number>,
     address: boolean,
-    capitalAt: (at: number) => boolean,
-    otherScriptAt: (at: number) => boolean,
-    dotlessAt: (at: number) => boolean,
+    options: FindOptions,
   ): void {
-    const tokens = this.merged(text, raw, hidden);
-    const gap = (a: number, b: number) => NameMatcher.gapOf(text, tokens[a].end, tokens[b].start, hidden);
-    // letters with dots that write a route of dosing ("i.v.", "p.o."): no initials
-    const dotted = (a: number, b: number) =>
-      tokens[a].word.length === 1 &&
-      tokens[b].word.length === 1 &&
-      text[tokens[a].end] === '.' &&
-      tokens[a].end + 1 === tokens[b].start &&
-      ROUTES.has(tokens[a].word + tokens[b].word);
-    const route = (k: number) => (k > 0 && dotted(k - 1, k)) || (k + 1 < tokens.length && dotted(k, k + 1));
-    const initialBefore = (k: number) =>
-      k > 0 && tokens[k - 1].word.length === 1 && !route(k - 1) && INITIAL_GAP.test(gap(k - 1, k));
-    // whether token k opens a sentence, a line or the text
-    // (a separate value of the text begins after a barrier, read as a line break)
-    const lineBreaks = (s: string) => s.replaceAll('\u0000', '\n');
-    const opensSentence = (k: number) => k === 0 || /[.!?:;\n]/.test(lineBreaks(gap(k - 1, k)));
-    // an initial is one only with its dot, or between the carets of an HL7 name ("KORKMAZ^ZEYNEP^A"); a month word
-    // in a date is the date's
-    const roles = tokens.map((t, k) => {
+    const reading = new NameReading(this, text, raw, hidden, options);
+    reading.readRoles();
+    reading.dropWording();
+    reading.readShortForms();
+    reading.readColleagues();
+    reading.findRuns(found, named, address);
+  }
+
+  // A place to mask; markup hidden inside it stays where it is (the mask goes before it, the rest of the name after
+  // it is taken out): "[Zeynep](…) Korkmaz" → "[Anonim Hasta](…)".
+  place(
+    start: number,
+    end: number,
+    mask: string,
+    whole: boolean,
+    hidden: [number, number][],
+    found: Found[],
+    rank: number,
+  ): void {
+    let at = start;
+    let text = mask;
+    for (let k = NameMatcher.firstEndingAfter(hidden, start); k < hidden.length && hidden[k][0] < end; k++) {
+      const [s, e] = hidden[k];
+      if (s < at || e > end) continue;
+      if (s > at) found.push({ start: at, end: s, mask: text, whole, rank });
+      text = '';
+      at = e;
+    }
+    if (end > at) found.push({ start: at, end, mask: text, whole, rank });
+  }
+}
+
+const keyOf = (r: Role) => (r.kind === 'initial' ? null : (r.keys ?? r.stem ?? null));
+
+// ---- reading one run of text for names
+
+// What the page knows of each unit of a folded text besides its letter (readerText), and where the text stands.
+export interface FindOptions {
+  // whether the unit was written as a capital letter
+  capital?: (at: number) => boolean;
+  // whether it was read from a word of another script (no word of the language)
+  otherScript?: (at: number) => boolean;
+  // whether it was read from a dotless "ı"
+  dotless?: (at: number) => boolean;
+  // the other readings of a word the program read as a whole, by the place its reading begins
+  readingsAt?: (at: number) => readonly string[] | undefined;
+  // where the text stands: in a patient's section (its word shared with a relative is the patient's there)
+  section?: Section;
+}
+
+// Words right after a name that opens a sentence which say the sentence is about a person, folded: what only a
+// person does or is ("Umut taburcu edildi", "Zehra geldi", "Deniz uyuyor"), or a time of the day ("Deniz bugün
+// daha iyi") unless a change of a quantity follows it ("Ateş gece yükseldi"). A measurement or the head of a
+// compound after the name says the sentence is about a thing ("Ateş 38,5", "Kan şekeri 110").
+const PERSON_DOES = new Set(
+  [
+    ...['taburcu', 'sevk', 'yatırıldı', 'geldi', 'gitti', 'aradı', 'istedi', 'söyledi', 'belirtti', 'reddetti'],
+    ...['uyudu', 'uyuyor', 'uyandı', 'uyanık', 'yürüdü', 'yürüyor', 'konuştu', 'konuşuyor', 'ağladı', 'ağlıyor'],
+    ...['oturdu', 'kalktı', 'bilgilendirildi', 'görüşüldü', 'ziyaret', 'ajite', 'koopere', 'oryante', 'bilinçli'],
+    ...['huzursuz', 'şikayetçi', 'memnun', 'opere', 'entübe', 'ekstübe', 'mobilize', 'uykuda', 'yatıyor'],
+  ].map(foldUnmarked),
+);
+const TIME_OF_DAY = new Set(
+  ['bugün', 'dün', 'sabah', 'akşam', 'gece', 'öğlen', 'gündüz', 'yarın', 'şimdi'].map(foldUnmarked),
+);
+const QUANTITY_CHANGES = /^(?:yuksel|dus|art|azal|cikt|normal|yuksek|dusuk|devam|stabil|ayni)/;
+// What belongs to a person, folded: a name with the genitive glued before one of these is a person's ("Temizin
+// dosyası", "Yılmazın eşi").
+const PERSON_POSSESSION =
+  /^(?:dosyasi|odasi|yatagi|esi|kizi|oglu|annesi|babasi|yakini|yakinlari|refakatcisi|telefonu|ailesi|ziyaretcisi|kimligi|adresi|onami|cocugu|cocuklari|torunu|kardesi)/;
+// The nouns of places a proper noun before them names, folded, with the possessive ("Kayalar mevkii", "Kızılay
+// caddesi", "Ulus meydanı").
+const PLACE_HEAD =
+  /^(?:mevki|cadde|sokag|mahalle|koyu|ilcesi|semti|hastane|bulvar|apartman|sitesi|koprusu|tepesi|parki|meydani|caddesi|yolu)/;
+// The genitive a name takes glued ("Temizin", "Kayanın"), folded.
+const GENITIVE = /^n?[iu]n$/;
+// An age and sex after a person's initials in a ward's list ("D.Y. 54K KOAH", "A.K. 71 E").
+const AGE_SEX = /^\.?[ \t]*\d{1,3}[ \t]?(?:k|e|y|yas|yasinda)(?!\p{L})/u;
+
+// One run of text (or a link's address) read for names, step by step: its tokens, the roles each may play for
+// each person, the marks that make words a name, and the places they are found at. Made by NameMatcher.find for
+// each run of text it reads.
+class NameReading {
+  readonly tokens: Token[];
+  roles: (Map<number, Role> | null)[] = [];
+  // the tokens a colleague's title stands before (a patient's single word there is the colleague's)
+  private doctorName = new Uint8Array(0);
+  private readonly capitalAt: (at: number) => boolean;
+
+  constructor(
+    private readonly m: NameMatcher,
+    private readonly text: string,
+    raw: Token[],
+    private readonly hidden: [number, number][],
+    private readonly options: FindOptions,
+  ) {
+    this.tokens = m.merged(text, raw, hidden);
+    this.capitalAt = options.capital ?? (() => false);
+  }
+
+  // ---- what stands around a token
+
+  gap(a: number, b: number): string {
+    return NameMatcher.gapOf(this.text, this.tokens[a].end, this.tokens[b].start, this.hidden);
+  }
+
+  capital(k: number): boolean {
+    return this.capitalAt(this.tokens[k].start);
+  }
+
+  // letters with dots that write a route of dosing ("i.v.", "p.o."): no initials
+  private dotted(a: number, b: number): boolean {
+    const [x, y] = [this.tokens[a], this.tokens[b]];
+    return (
+      x.word.length === 1 &&
+      y.word.length === 1 &&
+      this.text[x.end] === '.' &&
+      x.end + 1 === y.start &&
+      ROUTES.has(x.word + y.word)
+    );
+  }
+
+  route(k: number): boolean {
+    return (k > 0 && this.dotted(k - 1, k)) || (k + 1 < this.tokens.length && this.dotted(k, k + 1));
+  }
+
+  initialBefore(k: number): boolean {
+    return k > 0 && this.tokens[k - 1].word.length === 1 && !this.route(k - 1) && INITIAL_GAP.test(this.gap(k - 1, k));
+  }
+
+  // (a separate value of the text begins after a barrier, read as a line break)
+  private static lineBreaks(s: string): string {
+    return s.replaceAll('\u0000', '\n');
+  }
+
+  // whether token k opens a sentence, a line or the text
+  opensSentence(k: number): boolean {
+    return k === 0 || /[.!?:;\n]/.test(NameReading.lineBreaks(this.gap(k - 1, k)));
+  }
+
+  private allCapitals(k: number): boolean {
+    return this.tokens[k].end - this.tokens[k].start > 1 && this.capitalAt(this.tokens[k].start + 1);
+  }
+
+  private plainSpace(a: number, b: number): boolean {
+    return /^[ \t\u00a0]+$/.test(this.gap(a, b));
+  }
+
+  // what the word at n is as a word after a name
+  afterAt(n: number): After {
+    if (n >= this.tokens.length) return 'none';
+    if (!SHORT_AFTER.has(this.tokens[n].word)) return afterWordOf(this.tokens[n].word);
+    return this.capital(n) && this.text[this.tokens[n].end] === '.' ? 'address' : 'none';
+  }
+
+  private linked(a: number): boolean {
+    return a + 1 < this.tokens.length && !this.tokens[a].suffix && nameGap(this.gap(a, a + 1));
+  }
+
+  // an abbreviation that is also a word ("hem", both) is a title only with its dot
+  // (a letter is one only on its own: not a route's, "i.m.", nor an initial's, "A.M.")
+  private titleBefore(k: number, set: Set<string>): boolean {
+    const before = this.tokens[k - 1];
+    return (
+      k > 0 &&
+      set.has(before.word) &&
+      BEFORE_GAP.test(this.gap(k - 1, k)) &&
+      (!DOTTED.has(before.word) || this.text[before.end] === '.') &&
+      (before.word.length > 1 || (!this.route(k - 1) && !this.initialBefore(k - 1)))
+    );
+  }
+
+  // "Hanım", "Hn." and their like stand after a name; before a capitalised word they address it only where they
+  // open the line or clause ("Hanım Gül,"), not after a word they follow as its honorific ("Ayşe Hanım sağ…",
+  // "Hasta Hanım sağ kalçasından…").
+  private addressOpens(k: number): boolean {
+    const h = k - 1;
+    const t = this.tokens;
+    if (h < 0 || !AFTER_FIRST.has(t[h].word) || !this.capital(k) || !BEFORE_GAP.test(this.gap(h, k))) return false;
+    if (AFTER_ABBREVIATIONS.has(t[h].word) && this.text[t[h].end] !== '.') return false;
+    return h === 0 || !/^[ \t\u00a0]+$/.test(this.gap(h - 1, h));
+  }
+
+  // ---- the steps
+
+  // Step 1: each token's roles: its word's, or (a word the program read as a whole) another reading's; an initial is
+  // one only with its dot, or between the carets of an HL7 name ("KORKMAZ^ZEYNEP^A"); a month word in a date is the
+  // date's.
+  readRoles(): void {
+    const { text, tokens, m } = this;
+    const otherScriptAt = this.options.otherScript ?? (() => false);
+    const dotlessAt = this.options.dotless ?? (() => false);
+    this.roles = tokens.map((t, k) => {
       if (
-        (t.word.length === 1 && ((text[t.end] !== '.' && text[t.start - 1] !== '^') || route(k))) ||
-        (inDate(text, tokens, k) && !this.pairBegins(text, tokens, k)) ||
-        this.languages.has(t.word)
+        (t.word.length === 1 && ((text[t.end] !== '.' && text[t.start - 1] !== '^') || this.route(k))) ||
+        (inDate(text, tokens, k) && !m.pairBegins(text, tokens, k)) ||
+        m.languages.has(t.word)
       )
         return null;
-      const read = softenedOnly(this.roleOf(t.word), t);
+      let read = softenedOnly(m.roleOf(t.word), t);
+      // another reading of a word of another script ("Григорій" read "grigorij", and "hryhoriy" as Ukrainian
+      // writes it)
+      for (const other of read ? [] : (this.options.readingsAt?.(t.start) ?? [])) {
+        read = m.roleOf(other);
+        if (read) break;
+      }
       // a word written in two halves that are words of their own reads as those words ("hep güler"); a word of
       // another script is none of the language
       if (read && t.wordsApart) return new Map([...read].map(([p, r]) => [p, { ...r, ordinary: true }]));
       if (read && otherScriptAt(t.start)) return new Map([...read].map(([p, r]) => [p, { ...r, ordinary: false }]));
       // a word the dictionary knows only inflected as another word is the name with a capital, but at a sentence's
       // start ("Korkmaz ve sakin"), unless the dictionary holds it as a proper name too ("Dursun ajite")
-      if (read && capitalAt(t.start) && [...read.values()].some((r) => r.inflectedWord))
+      if (read && this.capitalAt(t.start) && [...read.values()].some((r) => r.inflectedWord))
         return new Map(
           [...read].map(([p, r]) => [
             p,
-            r.inflectedWord && (this.persons[p].properToo.has(r.keys!) || !opensSentence(k))
+            r.inflectedWord && (m.persons[p].properToo.has(r.keys!) || !this.opensSentence(k))
               ? { ...r, ordinary: false }
               : r,
           ]),
         );
       // a proper name the text writes with a dotless "ı" is the word of that spelling ("Sabrı kalmamış" beside a
       // patient Sabri)
-      if (read && [...read].some(([p, r]) => r.keys !== undefined && this.persons[p].proper.has(r.keys))) {
+      if (read && [...read].some(([p, r]) => r.keys !== undefined && m.persons[p].proper.has(r.keys))) {
         let dotted = true;
         for (let at = t.start; at < t.end && dotted; at++) dotted = !dotlessAt(at);
         if (!dotted)
           return new Map(
             [...read].map(([p, r]) => [
               p,
-              r.keys !== undefined && this.persons[p].proper.has(r.keys) ? { ...r, ordinary: true } : r,
+              r.keys !== undefined && m.persons[p].proper.has(r.keys) ? { ...r, ordinary: true } : r,
             ]),
           );
       }
       return read;
     });
-    // an ordinary word before "ayı" is the name of a month ("Ramazan ayında", "Şaban ayı")
+  }
+
+  // Step 2: words that are not a name where they stand: an ordinary word before "ayı" is the name of a month
+  // ("Ramazan ayında", "Şaban ayı"); a mask written already ("Anonim Hasta", the backup's heading for a patient) is
+  // the export's own wording (or a name would be masked twice over: "Anonim Anonim Hasta"); an ordinary word with a
+  // capital and the possessive glued, after another capitalised word that is none of the same person's, is the head
+  // of a compound name of something ("Kurban Bayramı'nda", "Şeker Bayramı").
+  dropWording(): void {
+    const { tokens, roles } = this;
     for (let k = 0; k + 1 < tokens.length; k++) {
       const read = roles[k];
-      if (read && /^ay(?:i|ina|inda|indan|inin|ini)$/.test(tokens[k + 1].word) && /^ $/.test(gap(k, k + 1)))
+      if (read && /^ay(?:i|ina|inda|indan|inin|ini)$/.test(tokens[k + 1].word) && /^ $/.test(this.gap(k, k + 1)))
         if ([...read.values()].every((r) => r.ordinary)) roles[k] = null;
     }
-    // a mask written already ("Anonim Hasta", the backup's heading for a patient) is the export's own wording: a
-    // word of it is nobody's name word, or a name would be masked twice over ("Anonim Anonim Hasta")
     for (let k = 0; k < tokens.length; k++) {
-      for (const phrase of this.maskPhrases) {
+      for (const phrase of this.m.maskPhrases) {
         const n = phrase.length;
         if (k + n > tokens.length || phrase.some((w, d) => tokens[k + d].word !== w)) continue;
-        if (phrase.every((_, d) => d === 0 || /^ $/.test(gap(k + d - 1, k + d)))) roles.fill(null, k, k + n);
+        if (phrase.every((_, d) => d === 0 || /^ $/.test(this.gap(k + d - 1, k + d)))) roles.fill(null, k, k + n);
       }
     }
-    const capital = (k: number) => capitalAt(tokens[k].start);
-    // An ordinary word with a capital and the possessive glued, after another capitalised word that is none of the
-    // same person's, is the head of a compound name of something ("Kurban Bayramı'nda", "Şeker Bayramı"): no name.
     for (let k = 1; k < tokens.length; k++) {
       const read = roles[k];
-      if (!read || !capital(k) || !capital(k - 1) || tokens[k - 1].suffix || !/^ $/.test(gap(k - 1, k))) continue;
+      if (!read || !this.capital(k) || !this.capital(k - 1) || tokens[k - 1].suffix || !/^ $/.test(this.gap(k - 1, k)))
+        continue;
       const prev = tokens[k - 1].word;
       if ([LABELS, PATIENT_WORDS, BEFORE, TITLES, KIN_BEFORE].some((set) => set.has(prev))) continue;
       if (![...read.values()].every((r) => r.kind === 'inflected' && r.ordinary && POSSESSED.has(r.suffix!))) continue;
       if (![...read.keys()].some((p) => roles[k - 1]?.has(p))) roles[k] = null;
     }
-    // what the word at n is as a word after a name
-    const afterAt = (n: number): After => {
-      if (n >= tokens.length) return 'none';
-      if (!SHORT_AFTER.has(tokens[n].word)) return afterWordOf(tokens[n].word);
-      return capital(n) && text[tokens[n].end] === '.' ? 'address' : 'none';
-    };
-    // An initial without its dot beside a name word of the person that is no ordinary word, apart by spaces or by
-    // one dot or underscore ("AHMET Y", "A Yılmaz", "YILMAZ.A" and "Yilmaz_A_" in a file name): an initial of
-    // another of the person's words. Only a letter that is a word of its own, never one glued to digits ("B12"),
-    // one before a word it qualifies ("D vitamini", "A planı"), or, before the name, one after a word it may
-    // qualify ("Hepatit A", "Tip A", "Yatak A"): there it begins a line, an item or a field, or follows a word that
-    // calls a name ("Hasta A Yılmaz").
-    const plainSpace = (a: number, b: number) => /^[ \t\u00a0]+$/.test(gap(a, b));
+  }
+
+  // Step 3: letters and short words that stand for a name word beside it.
+  // An initial without its dot beside a name word of the person that is no ordinary word, apart by spaces or by
+  // one dot or underscore ("AHMET Y", "A Yılmaz", "YILMAZ.A" and "Yilmaz_A_" in a file name): an initial of another
+  // of the person's words. Only a letter that is a word of its own, never one glued to digits ("B12"), one before a
+  // word it qualifies ("D vitamini", "A planı"), or, before the name, one after a word it may qualify ("Hepatit A",
+  // "Tip A", "Yatak A"): there it begins a line, an item or a field, or follows a word that calls a name ("Hasta A
+  // Yılmaz"). The Arabic article before a person's word goes with it ("Nour El Houda", "El-Hatip'in", "Al Khatib").
+  // A name word's consonants written as its abbreviation, capitalised, beside another of the person's words ("Mhd
+  // El Khatib", "Mhmd Al-Khatib"): an initial of that word; a word of consonants alone ("ml", "KBB") is none.
+  readShortForms(): void {
+    const { text, tokens, roles, m } = this;
     const qualifier = (k: number) =>
       /\d/.test(text[tokens[k].start - 1] ?? '') ||
       /\d/.test(text[tokens[k].end] ?? '') ||
-      (k + 1 < tokens.length && !tokens[k].suffix && plainSpace(k, k + 1) && qualified(tokens[k + 1].word));
+      (k + 1 < tokens.length && !tokens[k].suffix && this.plainSpace(k, k + 1) && qualified(tokens[k + 1].word));
     const beginsName = (k: number) =>
       k === 0 ||
-      !plainSpace(k - 1, k) ||
+      !this.plainSpace(k - 1, k) ||
       [LABELS, PATIENT_WORDS, BEFORE, AFTER_FIRST].some((set) => set.has(tokens[k - 1].word));
     for (let k = 0; k < tokens.length; k++) {
       const letter = tokens[k].word;
-      if (letter.length !== 1 || roles[k] || route(k) || qualifier(k)) continue;
+      if (letter.length !== 1 || roles[k] || this.route(k) || qualifier(k)) continue;
       const bare = new Map<number, Role>();
       for (const n of [k - 1, k + 1]) {
         if (n < 0 || n >= tokens.length || (n > k && !beginsName(k))) continue;
         const [a, b] = n < k ? [n, k] : [k, n];
-        if (tokens[a].suffix || !BARE_INITIAL_GAP.test(gap(a, b))) continue;
+        if (tokens[a].suffix || !BARE_INITIAL_GAP.test(this.gap(a, b))) continue;
         for (const [p, r] of roles[n] ?? []) {
           // beside a name word that is no ordinary word, or one written as a name ("KEMAL D", "Kemal D")
-          if (r.kind !== 'word' || (r.ordinary && !r.inflectedWord && !capital(n))) continue;
-          if ([...this.persons[p].words].some(([f, w]) => w !== r.stem && f[0] === letter))
+          if (r.kind !== 'word' || (r.ordinary && !r.inflectedWord && !this.capital(n))) continue;
+          if ([...m.persons[p].words].some(([f, w]) => w !== r.stem && f[0] === letter))
             bare.set(p, { kind: 'initial', count: 0 });
         }
       }
       if (bare.size) roles[k] = bare;
     }
-    // The Arabic article before a person's word goes with it ("Nour El Houda", "El-Hatip'in", "Al Khatib").
     for (let k = 0; k + 1 < tokens.length; k++) {
       const next = roles[k + 1];
       if (roles[k] || !next || tokens[k].suffix || !ARTICLE_WORDS.has(tokens[k].word)) continue;
-      if (!/^(?:[ \t\u00a0]|-)$/.test(gap(k, k + 1))) continue;
+      if (!/^(?:[ \t\u00a0]|-)$/.test(this.gap(k, k + 1))) continue;
       const link = new Map<number, Role>();
       for (const [p, r] of next)
-        if (r.kind !== 'initial' && !this.persons[p].doctor) link.set(p, { kind: 'article', count: 0, ordinary: true });
+        if (r.kind !== 'initial' && !m.persons[p].doctor) link.set(p, { kind: 'article', count: 0, ordinary: true });
       if (link.size) roles[k] = link;
     }
-    // A name word's consonants written as its abbreviation, capitalised, beside another of the person's words
-    // ("Mhd El Khatib", "Mhmd Al-Khatib"): an initial of that word. A word of consonants alone ("ml", "KBB") is none.
     for (let k = 0; k < tokens.length; k++) {
       const w = tokens[k].word;
-      if (roles[k] || tokens[k].suffix || w.length < 3 || w.length > 4 || /[aeiouy]/.test(w) || !capital(k)) continue;
+      if (roles[k] || tokens[k].suffix || w.length < 3 || w.length > 4 || /[aeiouy]/.test(w) || !this.capital(k))
+        continue;
       const short = new Map<number, Role>();
       for (const n of [k - 1, k + 1]) {
-        if (n < 0 || n >= tokens.length || !plainSpace(Math.min(k, n), Math.max(k, n))) continue;
+        if (n < 0 || n >= tokens.length || !this.plainSpace(Math.min(k, n), Math.max(k, n))) continue;
         for (const [p, r] of roles[n] ?? []) {
-          if (r.kind === 'initial' || this.persons[p].doctor) continue;
-          if ([...this.persons[p].words.keys()].some((key) => abbreviates(w, key)))
+          if (r.kind === 'initial' || m.persons[p].doctor) continue;
+          if ([...m.persons[p].words.keys()].some((key) => abbreviates(w, key)))
             short.set(p, { kind: 'initial', count: 0 });
         }
       }
       if (short.size) roles[k] = short;
     }
-    const linked = (a: number) => a + 1 < tokens.length && !tokens[a].suffix && nameGap(gap(a, a + 1));
-    // an abbreviation that is also a word ("hem", both) is a title only with its dot
-    // (a letter is one only on its own: not a route's, "i.m.", nor an initial's, "A.M.")
-    const titleBefore = (k: number, set: Set<string>) =>
-      k > 0 &&
-      set.has(tokens[k - 1].word) &&
-      BEFORE_GAP.test(gap(k - 1, k)) &&
-      (!DOTTED.has(tokens[k - 1].word) || text[tokens[k - 1].end] === '.') &&
-      (tokens[k - 1].word.length > 1 || (!route(k - 1) && !initialBefore(k - 1)));
-    // "Hanım", "Hn." and their like stand after a name; before a capitalised word they address it only where they
-    // open the line or clause ("Hanım Gül,"), not after a word they follow as its honorific ("Ayşe Hanım sağ…",
-    // "Hasta Hanım sağ kalçasından…").
-    const addressOpens = (k: number) => {
-      const h = k - 1;
-      if (h < 0 || !AFTER_FIRST.has(tokens[h].word) || !capital(k) || !BEFORE_GAP.test(gap(h, k))) return false;
-      if (AFTER_ABBREVIATIONS.has(tokens[h].word) && text[tokens[h].end] !== '.') return false;
-      return h === 0 || !/^[ \t\u00a0]+$/.test(gap(h - 1, h));
-    };
-    // A word that calls the words i..j a person: a title or honorific before, a label of a name, a word of kin
-    // before, an honorific or word of address after.
-    const callsPerson = (i: number, j: number) => {
-      if (titleBefore(i, BEFORE) || addressOpens(i)) return true;
-      if (i > 0) {
-        const before = tokens[i - 1].word;
-        const g = gap(i - 1, i);
-        if (LABELS.has(before) && !PATIENT_WORDS.has(before) && LABEL_GAP.test(g)) return true;
-        if (KIN_BEFORE.has(before) && capital(i) && /^[\s:,]{1,3}$/.test(g)) return true;
-      }
-      return j + 1 < tokens.length && AFTER_GAP.test(gap(j, j + 1)) && afterAt(j + 1) === 'address';
-    };
-    // Whether the label at l names the words up to j. "Adı" and its like name a person's name only alone or after a
-    // word of a person ("Hasta adı:", "Adı:"; not "İlaç adı: Demir", "Test Adı: KAN ŞEKERİ"). "Hasta:" also opens a
-    // note about the patient ("Hasta: sağ hemiplejik", "Hasta: Ateşi yok"): it names only a name word as written,
-    // with a capital, that ends its field ("Hasta: Kaya", "Hasta: KAYA, 63Y").
-    const labelNames = (l: number, j: number, run: Role[]) => {
-      const label = tokens[l].word;
-      if (NAME_OF.has(label)) {
-        if (l === 0 || !/^[ \t\u00a0]+$/.test(gap(l - 1, l))) return true;
-        const owner = tokens[l - 1].word;
-        return PERSON_OWNERS.has(owner) || LABELS.has(owner);
-      }
-      if (!PATIENT_WORDS.has(label) || run.length > 1) return true;
-      const end = tokens[j].suffix?.end ?? tokens[j].end;
-      return run[0].kind === 'word' && capital(j) && !/^[ \t\u00a0]?[\p{L}\p{N}]/u.test(text.slice(end, end + 2));
-    };
-    // A mark that says the words i..j are a name. `plainWords`: their name words are no ordinary words, and so a weak
-    // mark (a suffix glued without an apostrophe, "Hasta" before, a word of kin after) says so too.
-    const marked = (i: number, j: number, run: Role[], plainWords: boolean) => {
-      // words the dictionary knows only inflected as another word ("korkmaz"): the weak marks say they are a name,
-      // but "Hasta" before only a capitalised one ("HASTAMIZ KORKMAZ"; "Hasta korkmaz, …" is the word)
-      const verbs = !plainWords && run.every((r) => r.kind === 'initial' || r.inflectedWord === true);
-      const plain = (plainWords || verbs) && run.every((r) => r.kind === 'word' || r.kind === 'initial');
-      for (let k = i; k <= j; k++) if (tokens[k].suffix) return true;
-      if (titleBefore(i, BEFORE) || addressOpens(i)) return true;
-      if (i > 0) {
-        const before = tokens[i - 1].word;
-        const g = gap(i - 1, i);
-        // an honorific's abbreviation with its dot before it, in any case ("hn. korkmaz")
-        if (verbs && AFTER_ABBREVIATIONS.has(before) && text[tokens[i - 1].end] === '.' && BEFORE_GAP.test(g))
-          return true;
-        if (LABELS.has(before) && LABEL_GAP.test(g) && labelNames(i - 1, j, run)) return true;
-        if (plain && PATIENT_WORDS.has(before) && PATIENT_GAP.test(g) && (!verbs || capital(i))) return true;
-        // a word of kin before it, a capital on it ("kızı Sevgi aradı", "KIZI SEVGİ"; but "kızı temel
-        // ihtiyaçlarını karşılıyor")
-        if (KIN_BEFORE.has(before) && capital(i) && /^[\s:,]{1,3}$/.test(g)) return true;
-      }
-      // any initial before a name word marks it ("E. Korkmaz"); a name word beside it ("Dilan tekin")
-      if (initialBefore(i)) return true;
-      if (roomEntry(i, j)) return true;
-      // a name word written with a capital alone on its line, as a field's value or a list's item ("- Rahimi"), that
-      // the dictionary knows only as another word inflected (not a word of its own: a cell "Demir" is the test)
-      if (verbs && aloneOnLine(i, j)) return true;
-      const after = j + 1 < tokens.length && AFTER_GAP.test(gap(j, j + 1)) ? afterAt(j + 1) : 'none';
-      if (after === 'address' || (plain && after === 'kin')) return true;
-      // "Sevgi adlı hasta"; not the name of a thing ("Damla adlı göz ilacı")
-      if (j + 1 < tokens.length && NAMED_AFTER.has(tokens[j + 1].word) && /^\s{1,3}$/.test(gap(j, j + 1)))
-        if (!thingNamed(j + 1)) return true;
-      // a suffix glued to a name word of four letters or more ("Korkmazın", "Korkmazlara")
-      const last = run[run.length - 1];
-      return plainWords && last.kind === 'inflected' && last.stem!.length >= 4;
-    };
-    // A ward list's entry: a room's or bed's number and a colon, then one name word with a capital, then the
-    // diagnosis in brackets or the end of the line ("Oda 312: Deniz (KOAH)", "Yatak 4 - Umut").
-    const roomEntry = (i: number, j: number) => {
-      if (i !== j || !capital(i)) return false;
-      const start = tokens[i].start;
-      const end = tokens[j].suffix?.end ?? tokens[j].end;
-      const before = lineBreaks(text.slice(Math.max(0, start - 30), start));
-      return (
-        /(?<![\p{L}\p{N}])(?:oda|yatak|salon)(?: no)?\.?[ \t]*\d{1,4}[a-z]?[ \t]*[:-][ \t]*$/u.test(before) &&
-        /^[ \t]*(?:\(|\n|$)/.test(lineBreaks(text.slice(end, end + 3)))
-      );
-    };
-    const aloneOnLine = (i: number, j: number) => {
-      if (!capital(i)) return false;
-      const start = tokens[i].start;
-      const end = tokens[j].suffix?.end ?? tokens[j].end;
-      // what stands between the name and the line's ends (or the ends of the text, or of a separate value)
-      const from = Math.max(0, start - 12);
-      const before = lineBreaks(text.slice(from, start));
-      const after = lineBreaks(text.slice(end, end + 12));
-      return (
-        (from === 0 ? /(?:^|\n)[ \t*_~>#•·-]*$/ : /\n[ \t*_~>#•·-]*$/).test(before) && /^[ \t*_~.]*(?:\n|$)/.test(after)
-      );
-    };
-    // A newborn's word after the name word at j, where the record is a newborn's named for its family ("Kuru
-    // bebeği", "KURU BB", "Yağmur bebeğinin"); but "bebek" before a noun it qualifies is the baby's thing ("Kuru bebek cildi", "bebek bezi").
-    const babyAfter = (j: number) => {
-      const w = tokens[j + 1].word;
-      if (!BABY_AFTER.test(w) || !/^[ \t\u00a0]{1,3}$/.test(gap(j, j + 1))) return false;
-      if (w !== 'bebek' || tokens[j + 1].suffix || j + 2 >= tokens.length) return true;
-      return !(/^[ \t\u00a0]$/.test(gap(j + 1, j + 2)) && /(?:i|u)$/.test(tokens[j + 2].word));
-    };
-    // Whether the words after "adlı" at k say a thing is named: a word of a thing before any word of a person, in
-    // the three words after it ("Damla adlı göz ilacı", "X isimli test"; but "Damla adlı hastaya ilaç").
-    const thingNamed = (k: number) => {
-      for (let n = k + 1; n < tokens.length && n <= k + 3 && /^[ \t\u00a0]+$/.test(gap(n - 1, n)); n++) {
-        const w = tokens[n].word;
-        if (
-          PERSON_OWNERS.has(w) ||
-          PATIENT_WORDS.has(w) ||
-          isKinWord(w) ||
-          /^(?:hasta|cocu|bebe|kisi|kadin|erkek)/.test(w)
-        )
-          return false;
-        if (THING_NOUNS.test(w)) return true;
-      }
-      return false;
-    };
-    // Words of a list of things ("Ferritin, demir, şeker normal"): a run of ordinary words apart by commas, with
-    // another item of the list beside it.
-    const listMark = (a: number) => a >= 0 && a + 1 < tokens.length && /^\s*[,;]\s*$/.test(gap(a, a + 1));
-    const inList = (i: number, j: number) => {
-      let apart = false;
-      for (let k = i; k < j; k++) if (listMark(k)) apart = true;
-      return apart && (listMark(i - 1) || listMark(j));
-    };
-    // Ordinary words at the end of a sentence and the start of the next ("… hep güler. Oran düşük").
-    const overSentences = (i: number, j: number) => {
-      for (let k = i; k < j; k++) if (/[.!?]\s/.test(gap(k, k + 1))) return true;
-      return false;
-    };
-    // A colleague's name after a title ("Dr. Deniz Aydın", "Uzm. Dr. Ahmet Kaya'ya"): the capitalised word after
-    // the title and the capitalised name words beside it, up to three, the last one the one a suffix ends; a
-    // lowercase word ends it ("dr. yok Ahmet'e"). One word of a patient's there is a colleague's name; a patient's
-    // full name is the patient's, whatever stands before it.
-    // Within a line: a block after a colleague's name ("Dr. Nöbetçi" over a note that begins "Rojhat bugün…")
-    // names nobody of the title.
-    const doctorName = new Uint8Array(tokens.length);
+  }
+
+  // Step 4: a colleague's name after a title ("Dr. Deniz Aydın", "Uzm. Dr. Ahmet Kaya'ya"): the capitalised word
+  // after the title and the capitalised name words beside it, up to three, the last one the one a suffix ends; a
+  // lowercase word ends it ("dr. yok Ahmet'e"). One word of a patient's there is a colleague's name; a patient's full
+  // name is the patient's, whatever stands before it. Within a line: a block after a colleague's name ("Dr. Nöbetçi"
+  // over a note that begins "Rojhat bugün…") names nobody of the title.
+  readColleagues(): void {
+    const { tokens, roles } = this;
+    this.doctorName = new Uint8Array(tokens.length);
     for (let k = 1; k < tokens.length; k++) {
-      if (!titleBefore(k, COLLEAGUE_TITLES) || TITLES.has(tokens[k].word) || !capital(k)) continue;
-      if (/\n/.test(gap(k - 1, k))) continue;
-      doctorName[k] = 1;
+      if (!this.titleBefore(k, COLLEAGUE_TITLES) || TITLES.has(tokens[k].word) || !this.capital(k)) continue;
+      if (/\n/.test(this.gap(k - 1, k))) continue;
+      this.doctorName[k] = 1;
       for (let n = k; n < k + 2 && !tokens[n].suffix && n + 1 < tokens.length; n++) {
-        if (!roles[n + 1] || !capital(n + 1) || !/^[ \t\u00a0]{1,3}$/.test(gap(n, n + 1))) break;
-        doctorName[n + 1] = 1;
+        if (!roles[n + 1] || !this.capital(n + 1) || !/^[ \t\u00a0]{1,3}$/.test(this.gap(n, n + 1))) break;
+        this.doctorName[n + 1] = 1;
       }
     }
-    // An ordinary word written as a proper noun: with a capital inside a sentence ("Sabah Bayramın oğlu", "Hasta
-    // Kaya taburcu"), not at its start nor in a text of capitals. Then it is a name word as any other, which a weak
-    // mark (a suffix glued, "Hasta" before, a word of kin after) marks too.
-    const allCapitals = (k: number) => tokens[k].end - tokens[k].start > 1 && capitalAt(tokens[k].start + 1);
-    const properNoun = (k: number) =>
-      k > 0 &&
-      capital(k) &&
-      !allCapitals(k) &&
-      !allCapitals(k - 1) &&
-      !CALENDAR.has(tokens[k].word) &&
-      /^[ \t\u00a0]+[(["“]?$/.test(gap(k - 1, k)) &&
-      !otherProperNoun(k) &&
-      !thingsName(k);
-    // After the label of a thing's name ("İlacın adı Demir sülfat", "Tetkik adı Kan gazı") the capital is the name's.
-    const thingsName = (k: number) =>
+  }
+
+  // ---- what makes words a name
+
+  // An ordinary word written as a proper noun: with a capital inside a sentence ("Sabah Bayramın oğlu", "Hasta
+  // Kaya taburcu"), also after a comma that goes on a sentence in lower case or in an opening quote ("Hasta sakin,
+  // Zehra yanında", "«Zehra» bilgilendirildi"), not at its start nor in a text of capitals; not where it names a
+  // place ("Kayalar mevkii") or stands in a list of capitalised items ("Ataköy, Atatürk Cd., Kayalar"). Then it is a
+  // name word as any other, which a weak mark (a suffix glued, "Hasta" before, a word of kin after) marks too.
+  properNoun(k: number): boolean {
+    if (!this.capital(k) || this.allCapitals(k) || CALENDAR.has(this.tokens[k].word) || this.namesPlace(k))
+      return false;
+    if (this.quoted(k)) return true;
+    if (k === 0 || this.allCapitals(k - 1) || this.otherProperNoun(k) || this.thingsName(k)) return false;
+    const gap = this.gap(k - 1, k);
+    if (/^[ \t\u00a0]+[(["“«‘']?$/.test(gap)) return true;
+    return /^[ \t\u00a0]*,[ \t\u00a0]*[(["“«‘']?$/.test(gap) && this.lowerCase(k - 1);
+  }
+
+  // A capitalised word before the noun of a place it names ("Kayalar mevkii", "Kızılay caddesi").
+  private namesPlace(k: number): boolean {
+    const n = k + 1;
+    return (
+      n < this.tokens.length &&
+      !this.tokens[k].suffix &&
+      /^[ \t\u00a0]$/.test(this.gap(k, n)) &&
+      PLACE_HEAD.test(this.tokens[n].word)
+    );
+  }
+
+  // A capitalised word alone between quotes or guillemets ("«Zehra» bilgilendirildi", "“Umut” aradı").
+  private quoted(k: number): boolean {
+    const t = this.tokens[k];
+    const end = t.suffix?.end ?? t.end;
+    const before = this.text.slice(Math.max(0, t.start - 1), t.start);
+    const after = this.text.slice(end, end + 1);
+    return /^["“«‘]$/.test(before) && /^["”»’]$/.test(after);
+  }
+
+  // After the label of a thing's name ("İlacın adı Demir sülfat", "Tetkik adı Kan gazı") the capital is the name's.
+  private thingsName(k: number): boolean {
+    const t = this.tokens;
+    return (
       k >= 2 &&
-      NAME_OF.has(tokens[k - 1].word) &&
-      /^[ \t\u00a0]+$/.test(gap(k - 2, k - 1)) &&
-      !PERSON_OWNERS.has(tokens[k - 2].word) &&
-      !LABELS.has(tokens[k - 2].word);
-    // An ordinary word with a capital before another capitalised word that is none of the person's name words nor a
-    // word of address: the two are the proper noun of something else ("Sarı Alan'da", "Kan Bankası'na").
-    const otherProperNoun = (k: number) => {
-      const n = k + 1;
-      if (n >= tokens.length || tokens[k].suffix || !capital(n) || !/^[ \t\u00a0]$/.test(gap(k, n))) return false;
-      const next = tokens[n].word;
-      if (afterAt(n) !== 'none' || NAMED_AFTER.has(next)) return false;
-      // before anybody's name word, capitalised, it is a name among names ("Ayşe Yılmaz Korkmaz")
-      if ([...(roles[n]?.values() ?? [])].some((r) => r.kind !== 'initial' && !r.loose)) return false;
-      return ![...(roles[k] ?? new Map<number, Role>()).keys()].some((p) => roles[n]?.has(p));
-    };
-    // Where a name found from token i on begins: with the initials before it, and for a doctor the titles.
-    const startOf = (i: number, doctor: boolean) => {
-      let k = i;
-      while (k > 0 && (initialBefore(k) || (doctor && titleBefore(k, TITLES)))) k--;
-      return tokens[k].start;
-    };
-    // A run of one person's words: each next word apart from the last by a gap a reader reads through, and no word
-    // twice ("Damla damla idrar", "Hüseyin Sağ. Sağ kolunu", "Emine Ateş\nAteş: 38"). Two ordinary words of the
-    // language in lower case, apart by a mark, with words of the sentence on either side, are words of the sentence
-    // ("Akıntı sarı, damla şeklinde", "4x1 damla, sarı akıntı"); alone they are a name ("nur.ak", "sevgi, kaya").
-    const asName = (k: number, r: Role) => !r.ordinary || capital(k);
-    const inClause = (a: number, b: number) => {
-      const before = text.slice(Math.max(0, tokens[a].start - 40), tokens[a].start);
-      const end = tokens[b].suffix?.end ?? tokens[b].end;
-      if (!/[\p{L}\p{N}][ \t]+$/u.test(before) || !/^[ \t]+\p{L}/u.test(text.slice(end, end + 4))) return false;
-      const prev = a > 0 ? tokens[a - 1].word : '';
-      const next = b + 1 < tokens.length ? tokens[b + 1].word : '';
-      return (
-        ![LABELS, PATIENT_WORDS, KIN_BEFORE, BEFORE].some((set) => set.has(prev)) &&
-        afterAt(b + 1) === 'none' &&
-        !NAMED_AFTER.has(next)
-      );
-    };
-    // Ordinary words in lower case apart by a comma, with a word of the sentence before or after them, are a list of
-    // the sentence's words ("Hasta sakin, tok.", "Uyanık, derin uykuda"); alone they are a name ("sevgi, kaya").
-    // written in lower case, but for the capital that opens a sentence
-    const lowerCase = (k: number) => !allCapitals(k) && (!capital(k) || opensSentence(k));
-    const listed = (a: number, b: number) => {
-      if (!gap(a, b).includes(',')) return false;
-      const before = text.slice(Math.max(0, tokens[a].start - 40), tokens[a].start);
-      const end = tokens[b].suffix?.end ?? tokens[b].end;
-      const prev = a > 0 ? tokens[a - 1].word : '';
-      const next = b + 1 < tokens.length ? tokens[b + 1].word : '';
-      const wordBefore = /[\p{L}\p{N}][ \t]+$/u.test(before) && ![KIN_BEFORE, BEFORE].some((set) => set.has(prev));
-      const wordAfter =
-        /^[ \t]+\p{L}/u.test(text.slice(end, end + 4)) && afterAt(b + 1) === 'none' && !NAMED_AFTER.has(next);
-      return wordBefore || wordAfter;
-    };
-    const keyOf = (r: Role) => (r.kind === 'initial' ? null : (r.keys ?? r.stem ?? null));
-    const joins = (j: number, p: number, keys: Set<string>) => {
-      const next = roles[j + 1]?.get(p);
-      if (!next || !linked(j)) return false;
-      const key = keyOf(next);
-      if (key !== null && keys.has(key)) return false;
-      const here = roles[j]!.get(p)!;
-      // another transcription in lower case is a word of the sentence ("Umut damar yolu")
-      if ((here.loose && !capital(j)) || (next.loose && !capital(j + 1))) return false;
-      // a suffix glued ends a name: only its last word takes one ("Baharda çiçek" is no Bahar Çiçek)
-      if (here.suffix !== undefined) return false;
-      if (CLOSE_GAP.test(gap(j, j + 1))) return true;
-      if (here.ordinary && next.ordinary && lowerCase(j) && lowerCase(j + 1) && listed(j, j + 1)) return false;
-      return !here.ordinary || !next.ordinary || asName(j, here) || asName(j + 1, next) || !inClause(j, j + 1);
-    };
+      NAME_OF.has(t[k - 1].word) &&
+      /^[ \t\u00a0]+$/.test(this.gap(k - 2, k - 1)) &&
+      !PERSON_OWNERS.has(t[k - 2].word) &&
+      !LABELS.has(t[k - 2].word)
+    );
+  }
+
+  // An ordinary word with a capital before another capitalised word that is none of the person's name words nor a
+  // word of address: the two are the proper noun of something else ("Sarı Alan'da", "Kan Bankası'na").
+  private otherProperNoun(k: number): boolean {
+    const { tokens, roles } = this;
+    const n = k + 1;
+    if (n >= tokens.length || tokens[k].suffix || !this.capital(n) || !/^[ \t\u00a0]$/.test(this.gap(k, n)))
+      return false;
+    const next = tokens[n].word;
+    if (this.afterAt(n) !== 'none' || NAMED_AFTER.has(next)) return false;
+    // before anybody's name word, capitalised, it is a name among names ("Ayşe Yılmaz Korkmaz")
+    if ([...(roles[n]?.values() ?? [])].some((r) => r.kind !== 'initial' && !r.loose)) return false;
+    return ![...(roles[k] ?? new Map<number, Role>()).keys()].some((p) => roles[n]?.has(p));
+  }
+
+  // A sentence about a person opened by a name word as its subject, uninflected (or a message after a dash or
+  // colon): what a person does or is right after it, or a time of the day and no number or change of a quantity
+  // after that ("Deniz bugün daha iyi", "Umut taburcu edildi", "Ziyaretçi - Zehra geldi"; but "Ateş bugün 38,5",
+  // "Ateş gece yükseldi", "Kan şekeri 110", "Şeker: 245 mg/dL").
+  private aboutPerson(i: number, j: number, run: Role[]): boolean {
+    const { tokens, text } = this;
+    if (i !== j || run[0].kind !== 'word' || !this.capital(i) || this.allCapitals(i) || tokens[j].suffix) return false;
+    if (j + 1 >= tokens.length || !/^[ \t\u00a0]+$/.test(this.gap(j, j + 1))) return false;
+    if (!(this.opensSentence(i) || /[-–—]\s*$/.test(this.gap(i - 1, i)))) return false;
+    const next = tokens[j + 1];
+    if (PERSON_DOES.has(next.word)) return true;
+    if (!TIME_OF_DAY.has(next.word) || next.suffix) return false;
+    const rest = text.slice(next.end, next.end + 30);
+    const then = /^[ \t\u00a0]+(\p{L}+)/u.exec(rest)?.[1] ?? '';
+    return !/^[ \t\u00a0]*[\d%]/.test(rest) && !QUANTITY_CHANGES.test(then);
+  }
+
+  // A word that calls the words i..j a person: a title or honorific before, a label of a name, a word of kin
+  // before, an honorific or word of address after.
+  callsPerson(i: number, j: number): boolean {
+    const { tokens } = this;
+    if (this.titleBefore(i, BEFORE) || this.addressOpens(i)) return true;
+    if (i > 0) {
+      const before = tokens[i - 1].word;
+      const g = this.gap(i - 1, i);
+      if (LABELS.has(before) && !PATIENT_WORDS.has(before) && LABEL_GAP.test(g)) return true;
+      if (KIN_BEFORE.has(before) && this.capital(i) && /^[\s:,]{1,3}$/.test(g)) return true;
+    }
+    return j + 1 < tokens.length && AFTER_GAP.test(this.gap(j, j + 1)) && this.afterAt(j + 1) === 'address';
+  }
+
+  // Whether the label at l names the words up to j. "Adı" and its like name a person's name only alone or after a
+  // word of a person ("Hasta adı:", "Adı:"; not "İlaç adı: Demir", "Test Adı: KAN ŞEKERİ"). "Hasta:" also opens a
+  // note about the patient ("Hasta: sağ hemiplejik", "Hasta: Ateşi yok"): it names only a name word as written,
+  // with a capital, that ends its field ("Hasta: Kaya", "Hasta: KAYA, 63Y").
+  private labelNames(l: number, j: number, run: Role[]): boolean {
+    const { tokens, text } = this;
+    const label = tokens[l].word;
+    if (NAME_OF.has(label)) {
+      if (l === 0 || !/^[ \t\u00a0]+$/.test(this.gap(l - 1, l))) return true;
+      const owner = tokens[l - 1].word;
+      return PERSON_OWNERS.has(owner) || LABELS.has(owner);
+    }
+    if (!PATIENT_WORDS.has(label) || run.length > 1) return true;
+    const end = tokens[j].suffix?.end ?? tokens[j].end;
+    return run[0].kind === 'word' && this.capital(j) && !/^[ \t\u00a0]?[\p{L}\p{N}]/u.test(text.slice(end, end + 2));
+  }
+
+  // A mark that says the words i..j are a name. `plainWords`: their name words are no ordinary words, and so a weak
+  // mark (a suffix glued without an apostrophe, "Hasta" before, a word of kin after) says so too.
+  marked(i: number, j: number, run: Role[], plainWords: boolean): boolean {
+    const { tokens, text } = this;
+    // words the dictionary knows only inflected as another word ("korkmaz"): the weak marks say they are a name,
+    // but "Hasta" before only a capitalised one ("HASTAMIZ KORKMAZ"; "Hasta korkmaz, …" is the word)
+    const verbs = !plainWords && run.every((r) => r.kind === 'initial' || r.inflectedWord === true);
+    const plain = (plainWords || verbs) && run.every((r) => r.kind === 'word' || r.kind === 'initial');
+    for (let k = i; k <= j; k++) if (tokens[k].suffix) return true;
+    // an honorific glued to the name ("FatmaHanım", "Alibey")
+    if (run.some((r) => r.titled)) return true;
+    if (this.titleBefore(i, BEFORE) || this.addressOpens(i)) return true;
+    if (i > 0) {
+      const before = tokens[i - 1].word;
+      const g = this.gap(i - 1, i);
+      // an honorific's abbreviation with its dot before it, in any case ("hn. korkmaz")
+      if (verbs && AFTER_ABBREVIATIONS.has(before) && text[tokens[i - 1].end] === '.' && BEFORE_GAP.test(g))
+        return true;
+      if (LABELS.has(before) && LABEL_GAP.test(g) && this.labelNames(i - 1, j, run)) return true;
+      if (plain && PATIENT_WORDS.has(before) && PATIENT_GAP.test(g) && (!verbs || this.capital(i))) return true;
+      // a word of kin before it, a capital on it ("kızı Sevgi aradı", "KIZI SEVGİ"; but "kızı temel
+      // ihtiyaçlarını karşılıyor")
+      if (KIN_BEFORE.has(before) && this.capital(i) && /^[\s:,]{1,3}$/.test(g)) return true;
+    }
+    // any initial before a name word marks it ("E. Korkmaz"); a name word beside it ("Dilan tekin")
+    if (this.initialBefore(i)) return true;
+    if (this.roomEntry(i, j)) return true;
+    // a name word written with a capital alone on its line, as a field's value or a list's item ("- Rahimi"), that
+    // the dictionary knows only as another word inflected (not a word of its own: a cell "Demir" is the test)
+    if (verbs && this.aloneOnLine(i, j)) return true;
+    const after = j + 1 < tokens.length && AFTER_GAP.test(this.gap(j, j + 1)) ? this.afterAt(j + 1) : 'none';
+    if (after === 'address' || (plain && after === 'kin')) return true;
+    // a word of kin after it in brackets, or after it in quotes ("Zehra (kızı)", "«Zehra» kızı")
+    if (this.kinAfter(j)) return true;
+    // "Sevgi adlı hasta"; not the name of a thing ("Damla adlı göz ilacı")
+    if (j + 1 < tokens.length && NAMED_AFTER.has(tokens[j + 1].word) && /^\s{1,3}$/.test(this.gap(j, j + 1)))
+      if (!this.thingNamed(j + 1)) return true;
+    if (this.aboutPerson(i, j, run)) return true;
+    const last = run[run.length - 1];
+    // the genitive glued to a capitalised name before what belongs to a person ("Temizin dosyası")
+    if (
+      last.kind === 'inflected' &&
+      GENITIVE.test(last.suffix!) &&
+      this.capital(j) &&
+      j + 1 < tokens.length &&
+      this.plainSpace(j, j + 1) &&
+      PERSON_POSSESSION.test(tokens[j + 1].word)
+    )
+      return true;
+    // a suffix glued to a name word of four letters or more ("Korkmazın", "Korkmazlara")
+    return plainWords && last.kind === 'inflected' && last.stem!.length >= 4;
+  }
+
+  private kinAfter(j: number): boolean {
+    const { tokens, text } = this;
+    if (j + 1 >= tokens.length || tokens[j].suffix) return false;
+    const next = tokens[j + 1];
+    if (!isKinWord(next.word) || next.suffix) return false;
+    const g = this.gap(j, j + 1);
+    if (/^[*_~`]*[ \t]*[([][ \t]*$/.test(g)) return /^[ \t]*[)\]]/.test(text.slice(next.end, next.end + 3));
+    return /^[*_~`]*["”»’'][ \t]*$/.test(g) && /["“«‘']/.test(text[tokens[j].start - 1] ?? '');
+  }
+
+  // A ward list's entry: a room's or bed's number (its label and a colon, or the number alone opening the entry),
+  // then one name word with a capital, then the diagnosis in brackets, the next entry or the end of the line ("Oda
+  // 312: Deniz (KOAH)", "Yatak 4 - Umut", "312 Deniz / 313 Umut").
+  private roomEntry(i: number, j: number): boolean {
+    const { tokens, text } = this;
+    if (i !== j || !this.capital(i)) return false;
+    const start = tokens[i].start;
+    const end = tokens[j].suffix?.end ?? tokens[j].end;
+    const before = NameReading.lineBreaks(text.slice(Math.max(0, start - 30), start));
+    const after = NameReading.lineBreaks(text.slice(end, end + 3));
+    if (
+      /(?<![\p{L}\p{N}])(?:oda|yatak|salon)(?: no)?\.?[ \t]*\d{1,4}[a-z]?[ \t]*[:-][ \t]*$/u.test(before) &&
+      /^[ \t]*(?:\(|\n|$)/.test(after)
+    )
+      return true;
+    return /(?:^|\n|[/,;|][ \t]*)\d{1,4}[a-z]?[ \t]+$/.test(before) && /^[ \t]*(?:\(|\/|,|;|\||\n|$)/.test(after);
+  }
+
+  private aloneOnLine(i: number, j: number): boolean {
+    const { tokens, text } = this;
+    if (!this.capital(i)) return false;
+    const start = tokens[i].start;
+    const end = tokens[j].suffix?.end ?? tokens[j].end;
+    // what stands between the name and the line's ends (or the ends of the text, or of a separate value)
+    const from = Math.max(0, start - 12);
+    const before = NameReading.lineBreaks(text.slice(from, start));
+    const after = NameReading.lineBreaks(text.slice(end, end + 12));
+    return (
+      (from === 0 ? /(?:^|\n)[ \t*_~>#•·-]*$/ : /\n[ \t*_~>#•·-]*$/).test(before) && /^[ \t*_~.]*(?:\n|$)/.test(after)
+    );
+  }
+
+  // A newborn's word after the name word at j, where the record is a newborn's named for its family ("Kuru
+  // bebeği", "KURU BB", "Yağmur bebeğinin"); but "bebek" before a noun it qualifies is the baby's thing ("Kuru bebek
+  // cildi", "bebek bezi").
+  private babyAfter(j: number): boolean {
+    const { tokens } = this;
+    const w = tokens[j + 1].word;
+    if (!BABY_AFTER.test(w) || !/^[ \t\u00a0]{1,3}$/.test(this.gap(j, j + 1))) return false;
+    if (w !== 'bebek' || tokens[j + 1].suffix || j + 2 >= tokens.length) return true;
+    return !(/^[ \t\u00a0]$/.test(this.gap(j + 1, j + 2)) && /(?:i|u)$/.test(tokens[j + 2].word));
+  }
+
+  // Whether the words after "adlı" at k say a thing is named: a word of a thing before any word of a person, in
+  // the three words after it ("Damla adlı göz ilacı", "X isimli test"; but "Damla adlı hastaya ilaç").
+  private thingNamed(k: number): boolean {
+    const { tokens } = this;
+    for (let n = k + 1; n < tokens.length && n <= k + 3 && /^[ \t\u00a0]+$/.test(this.gap(n - 1, n)); n++) {
+      const w = tokens[n].word;
+      if (
+        PERSON_OWNERS.has(w) ||
+        PATIENT_WORDS.has(w) ||
+        isKinWord(w) ||
+        /^(?:hasta|cocu|bebe|kisi|kadin|erkek)/.test(w)
+      )
+        return false;
+      if (THING_NOUNS.test(w)) return true;
+    }
+    return false;
+  }
+
+  // Words of a list of things ("Ferritin, demir, şeker normal"): a run of ordinary words apart by commas, with
+  // another item of the list beside it.
+  private listMark(a: number): boolean {
+    return a >= 0 && a + 1 < this.tokens.length && /^\s*[,;]\s*$/.test(this.gap(a, a + 1));
+  }
+
+  private inList(i: number, j: number): boolean {
+    let apart = false;
+    for (let k = i; k < j; k++) if (this.listMark(k)) apart = true;
+    return apart && (this.listMark(i - 1) || this.listMark(j));
+  }
+
+  // Ordinary words at the end of a sentence and the start of the next ("… hep güler. Oran düşük").
+  private overSentences(i: number, j: number): boolean {
+    for (let k = i; k < j; k++) if (/[.!?]\s/.test(this.gap(k, k + 1))) return true;
+    return false;
+  }
+
+  // Two ordinary words of the language in lower case, apart by a mark, with words of the sentence on either side,
+  // are words of the sentence ("Akıntı sarı, damla şeklinde", "4x1 damla, sarı akıntı"); alone they are a name
+  // ("nur.ak", "sevgi, kaya").
+  private inClause(a: number, b: number): boolean {
+    const { tokens, text } = this;
+    const before = text.slice(Math.max(0, tokens[a].start - 40), tokens[a].start);
+    const end = tokens[b].suffix?.end ?? tokens[b].end;
+    if (!/[\p{L}\p{N}][ \t]+$/u.test(before) || !/^[ \t]+\p{L}/u.test(text.slice(end, end + 4))) return false;
+    const prev = a > 0 ? tokens[a - 1].word : '';
+    const next = b + 1 < tokens.length ? tokens[b + 1].word : '';
+    return (
+      ![LABELS, PATIENT_WORDS, KIN_BEFORE, BEFORE].some((set) => set.has(prev)) &&
+      this.afterAt(b + 1) === 'none' &&
+      !NAMED_AFTER.has(next)
+    );
+  }
+
+  // written in lower case, but for the capital that opens a sentence
+  private lowerCase(k: number): boolean {
+    return !this.allCapitals(k) && (!this.capital(k) || this.opensSentence(k));
+  }
+
+  // Ordinary words in lower case apart by a comma, with a word of the sentence before or after them, are a list of
+  // the sentence's words ("Hasta sakin, tok.", "Uyanık, derin uykuda"); alone they are a name ("sevgi, kaya").
+  private listed(a: number, b: number): boolean {
+    const { tokens, text } = this;
+    if (!this.gap(a, b).includes(',')) return false;
+    const before = text.slice(Math.max(0, tokens[a].start - 40), tokens[a].start);
+    const end = tokens[b].suffix?.end ?? tokens[b].end;
+    const prev = a > 0 ? tokens[a - 1].word : '';
+    const next = b + 1 < tokens.length ? tokens[b + 1].word : '';
+    const wordBefore = /[\p{L}\p{N}][ \t]+$/u.test(before) && ![KIN_BEFORE, BEFORE].some((set) => set.has(prev));
+    const wordAfter =
+      /^[ \t]+\p{L}/u.test(text.slice(end, end + 4)) && this.afterAt(b + 1) === 'none' && !NAMED_AFTER.has(next);
+    return wordBefore || wordAfter;
+  }
+
+  // Whether the run of person p's words goes on from token j to the next: a gap a reader reads through, and no
+  // word twice ("Damla damla idrar", "Hüseyin Sağ. Sağ kolunu", "Emine Ateş\nAteş: 38").
+  private joins(j: number, p: number, keys: Set<string>): boolean {
+    const { roles } = this;
+    const next = roles[j + 1]?.get(p);
+    if (!next || !this.linked(j)) return false;
+    const key = keyOf(next);
+    if (key !== null && keys.has(key)) return false;
+    const here = roles[j]!.get(p)!;
+    // another transcription in lower case is a word of the sentence ("Umut damar yolu")
+    if ((here.loose && !this.capital(j)) || (next.loose && !this.capital(j + 1))) return false;
+    // a suffix glued ends a name: only its last word takes one ("Baharda çiçek" is no Bahar Çiçek)
+    if (here.suffix !== undefined) return false;
+    if (CLOSE_GAP.test(this.gap(j, j + 1))) return true;
+    const asName = (k: number, r: Role) => !r.ordinary || this.capital(k);
+    if (here.ordinary && next.ordinary && this.lowerCase(j) && this.lowerCase(j + 1) && this.listed(j, j + 1))
+      return false;
+    return !here.ordinary || !next.ordinary || asName(j, here) || asName(j + 1, next) || !this.inClause(j, j + 1);
+  }
+
+  // Where a name found from token i on begins: with the initials before it, and for a doctor the titles.
+  private startOf(i: number, doctor: boolean): number {
+    let k = i;
+    while (k > 0 && (this.initialBefore(k) || (doctor && this.titleBefore(k, TITLES)))) k--;
+    return this.tokens[k].start;
+  }
+
+  // Step 5: the runs of each person's words, each kept where it reads as the person's name, and placed.
+  // `named`: the persons named in the running text, which collects them; `address`: the tokens are a link's
+  // address, where a word of a person named in the running text is theirs.
+  findRuns(found: Found[], named: Set<number>, address: boolean): void {
+    const { tokens, roles } = this;
     // the persons whose run takes each token up to there
     const covered = new Map<number, number>();
     for (let i = 0; i < tokens.length; i++) {
@@ -1563,7 +1866,7 @@ export class NameMatcher {
         const keys = new Set<string>();
         const first = keyOf(own.get(p)!);
         if (first !== null) keys.add(first);
-        while (joins(j, p, keys)) {
+        while (this.joins(j, p, keys)) {
           j++;
           const key = keyOf(roles[j]!.get(p)!);
           if (key !== null) keys.add(key);
@@ -1572,132 +1875,133 @@ export class NameMatcher {
         // an article goes with the name after it, never ends one
         while (j > i && roles[j]!.get(p)!.kind === 'article') j--;
         if (own.get(p)!.kind === 'article' && j === i) continue;
-        const person = this.persons[p];
-        // a user name without its digits that a slip reads too is that slip ("korkmazz")
-        const run = roles.slice(i, j + 1).map((r, d) => {
-          const role = r!.get(p)!;
-          return role.fallback && !/\d/.test(text[tokens[i + d].end] ?? '') ? role.fallback : role;
-        });
-        let full = 0;
-        let initials = 0;
-        run.forEach((r, d) => {
-          if (r.kind === 'initial') initials++;
-          // a user name of a short word without its digits counts for nothing
-          else if (r.needsDigits && !/\d/.test(text[tokens[i + d].end] ?? '')) return;
-          // a join of short words counts as one word unless more of the person stands beside it
-          else full += r.kind === 'joined' && r.short && run.length === 1 ? 1 : r.count;
-        });
-        if (full === 0) continue;
-        // one word of a patient's name after a colleague's title is the colleague's
-        if (
-          !person.doctor &&
-          full < 2 &&
-          initials === 0 &&
-          (doctorName[i] || (i > 0 && doctorName[i - 1] && initialBefore(i)))
-        )
-          continue;
-        // a join of short words alone is rather another person's name, whatever marks it ("Dr. Nurcan")
-        if (run.length === 1 && run[0].kind === 'joined' && run[0].short) continue;
-        // no ordinary word of the language as the text writes it
-        const plain = run.every(
-          (r, d) => r.kind === 'initial' || r.kind === 'article' || !r.ordinary || (!r.loose && properNoun(i + d)),
-        );
-        // ordinary words in a list of things or in two sentences, unmarked, are words
-        if (
-          run.length >= 2 &&
-          run.every((r) => r.kind === 'word' && r.ordinary) &&
-          (inList(i, j) || overSentences(i, j)) &&
-          !marked(i, j, run, false)
-        )
-          continue;
-        // ordinary words one of which reads as a name word only through a slip or another transcription, not all
-        // written with a capital, are words without a mark ("Kan şekeri" beside a Kaan Şeker, "Umut kırıcı" beside an
-        // Umut Kılıç; but "Şirin Kerimi" is Shirin Karimi)
-        if (
-          run.length >= 2 &&
-          run.some((r) => (r.slip || r.loose) && r.ordinary) &&
-          run.every((r) => r.kind === 'initial' || r.ordinary) &&
-          run.some((_, d) => d > 0 && !capital(i + d)) &&
-          !marked(i, j, run, false) &&
-          !callsPerson(i, j)
-        )
-          continue;
-        // A patient's or relative's name word that is no ordinary word is theirs wherever it stands (not one of two
-        // letters: "Ak", "Er").
-        const alone =
-          !person.doctor && plain && run.some((r, d) => r.kind !== 'initial' && tokens[i + d].word.length >= 3);
-        // another transcription alone is the person's only beside another of their words or behind a word that
-        // calls a person (a title, an honorific, a label, a word of kin): "Rania Şaban", "Aişa Hanım"
-        const loose = run.every((r) => r.loose || r.kind === 'article');
-        const ok =
-          person.doctor && person.words.size === 1
-            ? run.some((r) => r.kind === 'word') || marked(i, j, run, plain)
-            : loose
-              ? alone || full >= 2 || initials > 0 || callsPerson(i, j)
-              : alone ||
-                full >= 2 ||
-                initials > 0 ||
-                marked(i, j, run, plain) ||
-                // a newborn's name word before its word of a baby ("Kuru bebeği")
-                (person.newborn && j + 1 < tokens.length && babyAfter(j)) ||
-                // in an address beside a link's text that names the person ("[Zeynep](…?ad=Zeynep) Korkmaz")
-                (address && named.has(p) && run.some((r) => r.kind === 'word'));
-        if (!ok) continue;
-        named.add(p);
-        const last = run[run.length - 1];
-        let end = tokens[j].end;
-        let mask = person.mask;
-        if (last.kind === 'user') {
-          // its digits, also after markup that wraps the name ("<b>zkorkmaz</b>57")
-          let at = end;
-          const k = NameMatcher.firstEndingAfter(hidden, at);
-          if (k < hidden.length && hidden[k][0] === at) at = hidden[k][1];
-          if (/\d/.test(text[at] ?? '')) for (end = at; /\d/.test(text[end] ?? '');) end++;
-        }
-        // an initial's dot goes with it
-        if (last.kind === 'initial' && text[end] === '.') end++;
-        // a suffix glued to the name goes with it, written again after the mask ("Korkmaza" → "Anonim Hasta'ya")
-        if (last.suffix !== undefined && last.stem) {
-          // with more of it after an apostrophe, the whole suffix once ("Bayramı'nda" → "Anonim Yakın'ında")
-          const more = tokens[j].suffix;
-          const whole = more ? reinflect(last.suffix + more.word, last.stem, person.maskWord) : null;
-          if (whole !== null) end = more!.end;
-          mask = `${mask}'${whole ?? reinflect(last.suffix, last.stem, person.maskWord) ?? last.suffix}`;
-        }
-        let start = startOf(i, person.doctor);
-        // a bracket opened or closed inside the name is closed or opened with it ("Korkmaz (Zeynep)"); not a link's
-        const inner = text.slice(start, end);
-        if (!/\]\(|[<>]/.test(inner)) {
-          const opens = (inner.match(/[([]/g) ?? []).length;
-          const closes = (inner.match(/[)\]]/g) ?? []).length;
-          if (opens > closes && /[)\]]/.test(text[end] ?? '')) end++;
-          else if (closes > opens && /[([]/.test(text[start - 1] ?? '')) start--;
-        }
-        this.place(start, end, mask, full >= person.words.size, hidden, found);
-        // a suffix after an apostrophe stays, in the mask's harmony ("Korkmaz'ın" → "Anonim Hasta'nın"; after an
-        // initial, as the letter is said: "Z.'nin")
-        const sfx = tokens[j].suffix;
-        const said = last.kind === 'initial' ? letterName(tokens[j].word) : last.stem;
-        if (sfx && said && last.suffix === undefined) {
-          const again = reinflectLoose(sfx.word, said, person.maskWord);
-          if (again !== null) found.push({ start: sfx.start, end: sfx.end, mask: again, whole: false, after: mask });
-        }
+        this.placeRun(i, j, p, found, named, address);
       }
     }
   }
 
-  // A place to mask; markup hidden inside it stays where it is (the mask goes before it, the rest of the name after
-  // it is taken out): "[Zeynep](…) Korkmaz" → "[Anonim Hasta](…)".
-  private place(start: number, end: number, mask: string, whole: boolean, hidden: [number, number][], found: Found[]) {
-    let at = start;
-    let text = mask;
-    for (let k = NameMatcher.firstEndingAfter(hidden, start); k < hidden.length && hidden[k][0] < end; k++) {
-      const [s, e] = hidden[k];
-      if (s < at || e > end) continue;
-      if (s > at) found.push({ start: at, end: s, mask: text, whole });
-      text = '';
-      at = e;
+  // Whether the run i..j of person p's words reads as the person's name, and if so its place.
+  private placeRun(i: number, j: number, p: number, found: Found[], named: Set<number>, address: boolean): void {
+    const { tokens, roles, text, m } = this;
+    const person = m.persons[p];
+    // a user name without its digits that a slip reads too is that slip ("korkmazz")
+    const run = roles.slice(i, j + 1).map((r, d) => {
+      const role = r!.get(p)!;
+      return role.fallback && !/\d/.test(text[tokens[i + d].end] ?? '') ? role.fallback : role;
+    });
+    let full = 0;
+    let initials = 0;
+    run.forEach((r, d) => {
+      if (r.kind === 'initial') initials++;
+      // a user name of a short word without its digits counts for nothing
+      else if (r.needsDigits && !/\d/.test(text[tokens[i + d].end] ?? '')) return;
+      // a join of short words counts as one word unless more of the person stands beside it
+      else full += r.kind === 'joined' && r.short && run.length === 1 ? 1 : r.count;
+    });
+    // initials alone name a person only before an age and sex in a ward's list ("D.Y. 54K KOAH")
+    if (full === 0 && !(initials >= 2 && !person.doctor && AGE_SEX.test(text.slice(tokens[j].end, tokens[j].end + 12))))
+      return;
+    // one word of a patient's name after a colleague's title is the colleague's
+    if (
+      !person.doctor &&
+      full < 2 &&
+      initials === 0 &&
+      (this.doctorName[i] || (i > 0 && this.doctorName[i - 1] && this.initialBefore(i)))
+    )
+      return;
+    // a join of short words alone is rather another person's name, whatever marks it ("Dr. Nurcan")
+    if (run.length === 1 && run[0].kind === 'joined' && run[0].short) return;
+    // no ordinary word of the language as the text writes it
+    const plain = run.every(
+      (r, d) => r.kind === 'initial' || r.kind === 'article' || !r.ordinary || (!r.loose && this.properNoun(i + d)),
+    );
+    // ordinary words in a list of things or in two sentences, unmarked, are words
+    if (
+      run.length >= 2 &&
+      run.every((r) => r.kind === 'word' && r.ordinary) &&
+      (this.inList(i, j) || this.overSentences(i, j)) &&
+      !this.marked(i, j, run, false)
+    )
+      return;
+    // ordinary words one of which reads as a name word only through a slip or another transcription, not all
+    // written with a capital, are words without a mark ("Kan şekeri" beside a Kaan Şeker, "Umut kırıcı" beside an
+    // Umut Kılıç; but "Şirin Kerimi" is Shirin Karimi)
+    if (
+      run.length >= 2 &&
+      run.some((r) => (r.slip || r.loose) && r.ordinary) &&
+      run.every((r) => r.kind === 'initial' || r.ordinary) &&
+      run.some((_, d) => d > 0 && !this.capital(i + d)) &&
+      !this.marked(i, j, run, false) &&
+      !this.callsPerson(i, j)
+    )
+      return;
+    // A patient's or relative's name word that is no ordinary word is theirs wherever it stands (not one of two
+    // letters: "Ak", "Er").
+    const alone = !person.doctor && plain && run.some((r, d) => r.kind !== 'initial' && tokens[i + d].word.length >= 3);
+    // another transcription alone is the person's only beside another of their words or behind a word that calls a
+    // person (a title, an honorific, a label, a word of kin): "Rania Şaban", "Aişa Hanım"
+    const loose = run.every((r) => r.loose || r.kind === 'article');
+    const ok =
+      person.doctor && person.words.size === 1
+        ? run.some((r) => r.kind === 'word') || this.marked(i, j, run, plain)
+        : loose
+          ? alone || full >= 2 || initials > 0 || this.callsPerson(i, j)
+          : alone ||
+            full >= 2 ||
+            initials > 0 ||
+            this.marked(i, j, run, plain) ||
+            // a newborn's name word before its word of a baby ("Kuru bebeği")
+            (person.newborn && j + 1 < tokens.length && this.babyAfter(j)) ||
+            // in an address beside a link's text that names the person ("[Zeynep](…?ad=Zeynep) Korkmaz")
+            (address && named.has(p) && run.some((r) => r.kind === 'word'));
+    if (!ok) return;
+    named.add(p);
+    const last = run[run.length - 1];
+    let end = tokens[j].end;
+    let mask = person.mask;
+    if (last.kind === 'user') {
+      // its digits, also after markup that wraps the name ("<b>zkorkmaz</b>57")
+      let at = end;
+      const k = NameMatcher.firstEndingAfter(this.hidden, at);
+      if (k < this.hidden.length && this.hidden[k][0] === at) at = this.hidden[k][1];
+      if (/\d/.test(text[at] ?? '')) for (end = at; /\d/.test(text[end] ?? '');) end++;
     }
-    if (end > at) found.push({ start: at, end, mask: text, whole });
+    // an initial's dot goes with it
+    if (last.kind === 'initial' && text[end] === '.') end++;
+    // a suffix glued to the name goes with it, written again after the mask ("Korkmaza" → "Anonim Hasta'ya")
+    if (last.suffix !== undefined && last.stem) {
+      // with more of it after an apostrophe, the whole suffix once ("Bayramı'nda" → "Anonim Yakın'ında")
+      const more = tokens[j].suffix;
+      const whole = more ? reinflect(last.suffix + more.word, last.stem, person.maskWord) : null;
+      if (whole !== null) end = more!.end;
+      mask = `${mask}'${whole ?? reinflect(last.suffix, last.stem, person.maskWord) ?? last.suffix}`;
+    }
+    let start = this.startOf(i, person.doctor);
+    // a bracket opened or closed inside the name is closed or opened with it ("Korkmaz (Zeynep)"); not a link's
+    const inner = text.slice(start, end);
+    if (!/\]\(|[<>]/.test(inner)) {
+      const opens = (inner.match(/[([]/g) ?? []).length;
+      const closes = (inner.match(/[)\]]/g) ?? []).length;
+      if (opens > closes && /[)\]]/.test(text[end] ?? '')) end++;
+      else if (closes > opens && /[([]/.test(text[start - 1] ?? '')) start--;
+    }
+    const rank = this.rankOf(person);
+    m.place(start, end, mask, full >= person.words.size, this.hidden, found, rank);
+    // a suffix after an apostrophe stays, in the mask's harmony ("Korkmaz'ın" → "Anonim Hasta'nın"; after an
+    // initial, as the letter is said: "Z.'nin")
+    const sfx = tokens[j].suffix;
+    const said = last.kind === 'initial' ? letterName(tokens[j].word) : last.stem;
+    if (sfx && said && last.suffix === undefined) {
+      const again = reinflectLoose(sfx.word, said, person.maskWord);
+      if (again !== null) found.push({ start: sfx.start, end: sfx.end, mask: again, whole: false, after: mask, rank });
+    }
+  }
+
+  // How surely a person's name is the one the section means: the section's patient's own, a relative's of that
+  // patient, anybody else's.
+  private rankOf(person: Person): number {
+    const section = this.options.section;
+    if (typeof section !== 'number') return 0;
+    return person.patients.has(section) ? 2 : person.relativeOf.has(section) ? 1 : 0;
   }
 }

@@ -5,7 +5,7 @@
 // Masked, the backup is read as one text like the page (a name split by a line or a list item is one name), and
 // only its text changes: the marks of the notes and of the backup stay whole.
 
-import { identityMatcher, maskParts, MASKS, type IdentityMatcher, type TextPart } from './anonymize';
+import { identityMatcher, maskParts, MASKS, type IdentityMatcher, type Section, type TextPart } from './anonymize';
 import { dateTimeNowText } from './dates';
 import { notePieces, piecesText, type Piece } from './noteText';
 import { distinctUnitCount, groupByUnit, roomText, textOf, type ExportPatient } from './types';
@@ -28,9 +28,17 @@ function noteOf(notes: Record<string, string>, p: ExportPatient): string | null 
 
 export function buildNotesBackup({ title, patients, notes, anonymize, now, matcher }: NotesBackupInput): string {
   const pieces: Piece[] = [];
+  // where each text piece stands: in a patient's part of the backup, or in its own heading (read as the page's
+  // sections are: a date there is a birth date of that patient's, or one a label marks)
+  const sections = new Map<Piece, Section>();
+  let section: Section = null;
   const line = (mark: string, text: string) => {
     if (mark) pieces.push({ kind: 'mark', text: mark });
-    if (text) pieces.push({ kind: 'text', text });
+    if (text) {
+      const piece: Piece = { kind: 'text', text };
+      sections.set(piece, section);
+      pieces.push(piece);
+    }
     pieces.push({ kind: 'break' });
   };
   line('# ', `Helvo Doktor Notları — ${title}`);
@@ -39,6 +47,7 @@ export function buildNotesBackup({ title, patients, notes, anonymize, now, match
   line('', '');
 
   const patientLines = (p: ExportPatient, level: string) => {
+    section = patients.indexOf(p);
     const room = roomText(p.meta);
     line('', '');
     // masked, the heading's name is the mask itself, written as markup so that masking the text never reads it
@@ -46,9 +55,14 @@ export function buildNotesBackup({ title, patients, notes, anonymize, now, match
     if (anonymize) line(`${level} ${MASKS.name}`, room ? ` (${room})` : '');
     else line(`${level} `, `${textOf(p.meta?.ad) || p.name || p.id}${room ? ` (${room})` : ''}`);
     line('', '');
-    pieces.push(...notePieces(noteOf(notes, p)!), { kind: 'break' });
+    for (const piece of notePieces(noteOf(notes, p)!)) {
+      sections.set(piece, section);
+      pieces.push(piece);
+    }
+    pieces.push({ kind: 'break' });
     line('', '');
     line('---', '');
+    section = null;
   };
 
   const withNote = (list: ExportPatient[]) => list.filter((p) => noteOf(notes, p) !== null);
@@ -67,15 +81,27 @@ export function buildNotesBackup({ title, patients, notes, anonymize, now, match
   pieces.pop();
   if (!anonymize) return piecesText(pieces);
 
-  // the text pieces read as one: apart by a line break where a line ends, joined across marks within a line
-  const parts: TextPart[] = [];
+  // the text pieces read as one: apart by a line break where a line ends, joined across marks within a line; each
+  // patient's part of the backup on its own
+  const identities = matcher ?? identityMatcher(patients);
+  const masked: string[] = [];
+  let parts: TextPart[] = [];
+  let partsSection: Section = null;
+  const flush = () => {
+    masked.push(...maskParts(parts, identities, partsSection));
+    parts = [];
+  };
   let joint = '';
   for (const p of pieces) {
     if (p.kind === 'break') joint = '\n';
     else if (p.kind === 'text') {
+      const at = sections.get(p) ?? null;
+      if (parts.length && at !== partsSection) flush();
+      partsSection = at;
       parts.push({ text: p.text, joint, decode: 'addresses' });
       joint = '';
     }
   }
-  return piecesText(pieces, maskParts(parts, matcher ?? identityMatcher(patients)));
+  flush();
+  return piecesText(pieces, masked);
 }

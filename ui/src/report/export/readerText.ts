@@ -1,21 +1,18 @@
 // A text as a reader reads it, for finding identities: every spelling that looks the same to a person is one text
 // here. Compatibility forms are decomposed and their marks dropped (ş, ş written as s and a cedilla, and s are one),
-// Turkish and plain case folded alike (I, İ, ı and i are one), letters of other scripts that look like Latin ones
-// read as those (a Cyrillic "о" in "Kоrkmaz"), every dash is one hyphen and every apostrophe one, characters nobody
-// sees (soft hyphens, zero-width characters, direction marks) are gone, HTML entities written as text read as the
-// characters they stand for (a Markdown viewer shows them so), and percent-escapes are read as their characters:
-// everywhere in a value that is an address, and in running text wherever they do not read as a percentage
-// ("%40 FiO2").
+// Turkish and plain case folded alike (I, İ, ı and i are one), every dash is one hyphen and every apostrophe one, HTML
+// entities written as text read as the characters they stand for (a Markdown viewer shows them so), and
+// percent-escapes are read as their characters: everywhere in a value that is an address, and in running text
+// wherever they do not read as a percentage ("%40 FiO2"). What the page does not read itself the program reads
+// (folding.ts, on ICU's data): words of other scripts in Latin letters, look-alike letters as the Latin ones they
+// look like, letters outside the plain Latin ones as their ASCII letters, characters nobody sees as nothing, text
+// under a bidirectional control in the order it shows, digits of other scripts as 0-9.
 //
 // Each character of the folded text knows the range of the original it stands for, so a place found in the folded
 // text is a place in the original.
 
 import { fold } from '../turkish';
-import { digitOf, readOtherScript } from './otherScripts';
-
-// Letters of the scripts otherScripts.ts reads.
-const OTHER_SCRIPT =
-  /[\u0370-\u03ff\u0400-\u052f\u0531-\u058f\u0600-\u06ff\u0750-\u077f\u10a0-\u10ff\u1c90-\u1cbf\u1f00-\u1fff]/u;
+import { foldedChar, foldedWord, hasFoldings, oddRuns, onFoldingsLearned, type FoldedWord } from './folding';
 
 const APOSTROPHES = new Set([
   '\u2018',
@@ -38,46 +35,23 @@ const APOSTROPHES = new Set([
   '\u1fbd',
   '\u1fbf',
 ]);
-const UNSEEN = /^[\p{M}\p{Cf}]+$/u;
 const DASH = /^[\p{Pd}\u2212]$/u;
-
-// Letters of the Cyrillic, Greek and Armenian scripts that a reader takes for Latin ones (upper and lower case
-// apart: a Greek capital eta reads as H, its small letter does not read as h).
-// prettier-ignore
-const LOOKALIKES: Record<string, string> = {
-  // Cyrillic
-  А: 'A', В: 'B', Е: 'E', К: 'K', М: 'M', Н: 'H', О: 'O', Р: 'P', С: 'C', Т: 'T', У: 'Y', Х: 'X',
-  Ѕ: 'S', І: 'I', Ј: 'J', Ү: 'Y', Һ: 'H', Ԛ: 'Q', Ԝ: 'W', Ӏ: 'I', Ԁ: 'D',
-  а: 'a', е: 'e', о: 'o', р: 'p', с: 'c', у: 'y', х: 'x', к: 'k', ѕ: 's', і: 'i', ј: 'j', ү: 'y',
-  һ: 'h', ԛ: 'q', ԝ: 'w', ӏ: 'l', ԁ: 'd', ɡ: 'g',
-  // Greek
-  Α: 'A', Β: 'B', Ε: 'E', Ζ: 'Z', Η: 'H', Ι: 'I', Κ: 'K', Μ: 'M', Ν: 'N', Ο: 'O', Ρ: 'P', Τ: 'T',
-  Υ: 'Y', Χ: 'X', Ϲ: 'C', Ϳ: 'J',
-  α: 'a', ε: 'e', ι: 'i', κ: 'k', ν: 'v', ο: 'o', ρ: 'p', υ: 'u', χ: 'x', ϲ: 'c', ϳ: 'j', γ: 'y',
-  // the Azerbaijani schwa, which Turkish writes as e ("Məmmədova", "Memmedova")
-  Ə: 'E', ə: 'e',
-  // Armenian
-  օ: 'o', ս: 'u', ո: 'n', հ: 'h', ց: 'g', զ: 'q',
-};
 
 const folds = new Map<string, string>();
 
-// One code point as it is matched; '' for what nobody sees.
+// One code point as it is matched; '' for what nobody sees (as the program read it, where it was asked).
 export function foldPoint(c: string): string {
   const code = c.charCodeAt(0);
   if (code < 0x80) return code >= 65 && code <= 90 ? String.fromCharCode(code + 32) : c;
   let f = folds.get(c);
   if (f === undefined) {
-    // blanks that are no white space to the text's rules but show as one (a Braille blank, a Hangul filler)
-    if (c === '\u2800' || c === '\u3164' || c === '\uffa0') f = ' ';
-    else if (UNSEEN.test(c)) f = '';
+    const program = foldedChar(c);
+    // a Braille blank is no white space to the text's rules but shows as one
+    if (c === '\u2800') f = ' ';
     else if (DASH.test(c)) f = '-';
     else if (APOSTROPHES.has(c)) f = "'";
-    else if (digitOf(c) !== null) f = digitOf(c)!;
-    else {
-      f = [...c.normalize('NFKD').replace(/[\p{M}\p{Cf}]/gu, '')].map((x) => LOOKALIKES[x] ?? x).join('');
-      f = fold(f).replace(/[\p{Pd}\u2212]/gu, '-');
-    }
+    else if (program !== undefined) f = program;
+    else f = fold(c.normalize('NFKD').replace(/\p{M}/gu, '')).replace(/[\p{Pd}\u2212]/gu, '-');
     folds.set(c, f);
   }
   return f;
@@ -92,6 +66,11 @@ const isCapitalUnit = (unit: number) => {
   if (CAPITAL_UNIT[unit] === 0) CAPITAL_UNIT[unit] = /\p{Lu}/u.test(String.fromCharCode(unit)) ? 2 : 1;
   return CAPITAL_UNIT[unit] === 2;
 };
+// what the program reads a character as changes what the page read it as before it was asked
+onFoldingsLearned(() => {
+  folds.clear();
+  FOLDED_UNIT.fill(0);
+});
 
 export interface ReaderText {
   text: string;
@@ -185,8 +164,11 @@ export class ReaderBuffer {
   from: Int32Array;
   to: Int32Array;
   capital: Uint8Array;
-  // whether each unit was read from a word of another script (otherScripts.ts): no word of the language
+  // whether each unit was read from a word of another script (folding.ts): no word of the language
   otherScript: Uint8Array;
+  // the other readings of a word the program read as a whole, by the folded position its reading begins at (the
+  // romanisations of its script's languages: "hryhoriy" beside "grigorij")
+  readings = new Map<number, readonly string[]>();
   // whether each unit was read from a dotless "ı" (folded as "i"): the text writes the word in Turkish letters
   dotless: Uint8Array;
   length = 0;
@@ -232,17 +214,39 @@ export class ReaderBuffer {
     this.to[this.length++] = to;
   }
 
-  // The words of `source` written wholly in another script, read in Latin letters: the first unit of each → the
-  // reading of each of its units.
-  private static otherScriptWords(source: string): Map<number, string[]> | null {
-    if (!OTHER_SCRIPT.test(source)) return null;
-    const out = new Map<number, string[]>();
-    for (const m of source.matchAll(/[\p{L}\p{M}]+/gu)) {
-      if (!OTHER_SCRIPT.test(m[0])) continue;
-      const read = readOtherScript(m[0], (c) => LOOKALIKES[c] !== undefined);
-      if (read) out.set(m.index, read);
+  // The words of `source` the program has read: the unit each begins at → its end and reading.
+  private static programRuns(source: string): Map<number, { end: number; word: FoldedWord }> | null {
+    if (!hasFoldings()) return null;
+    let out: Map<number, { end: number; word: FoldedWord }> | null = null;
+    for (const { start, end } of oddRuns(source)) {
+      const word = foldedWord(source.slice(start, end));
+      if (!word) continue;
+      out ??= new Map();
+      out.set(start, { end, word });
     }
     return out;
+  }
+
+  // A word the program has read, piece by piece: each piece's reading stands for the units of its code points (a
+  // word read as a whole, for all of the word). Written with a capital where its first letter is one; a word in
+  // capitals is read as capitals throughout.
+  private pushRun(source: string, start: number, end: number, word: FoldedWord): void {
+    const letters = source.slice(start, end).match(/\p{L}/gu) ?? [];
+    const capitals = letters.length > 1 && letters.every((c) => /\p{Lu}/u.test(c) || !/\p{Ll}/u.test(c));
+    const firstCapital = letters.length > 0 && /\p{Lu}/u.test(letters[0]!);
+    if (word.readings.length) this.readings.set(this.length, word.readings);
+    let at = start;
+    for (const [count, reading] of word.pieces) {
+      let to = at;
+      for (let n = 0; n < count && to < end; n++) to += (source.codePointAt(to) ?? 0) > 0xffff ? 2 : 1;
+      const whole = word.pieces.length === 1;
+      const [from, until] = whole ? [start, end] : [at, to];
+      for (let k = 0; k < reading.length; k++) {
+        const capital = whole ? capitals || (k === 0 && firstCapital) : isCapitalUnit(source.charCodeAt(at));
+        this.push(reading.charCodeAt(k), from, until, capital, word.otherScript);
+      }
+      at = to;
+    }
   }
 
   // Text read as it stands, standing for nothing of a piece (what joins the pieces).
@@ -261,17 +265,14 @@ export class ReaderBuffer {
     else if (escapes)
       for (const m of source.matchAll(/\S+/g)) if (isAddress(m[0])) ranges.push([m.index, m.index + m[0].length]);
     const entities = source.includes('&');
-    const other = ReaderBuffer.otherScriptWords(source);
+    const runs = ReaderBuffer.programRuns(source);
     let r = 0;
     for (let i = 0; i < source.length;) {
       const unit = source.charCodeAt(i);
-      const read = other?.get(i);
-      if (read) {
-        read.forEach((letters, k) => {
-          const capital = isCapitalUnit(source.charCodeAt(i + k));
-          for (let n = 0; n < letters.length; n++) this.push(letters.charCodeAt(n), i + k, i + k + 1, capital, true);
-        });
-        i += read.length;
+      const run = runs?.get(i);
+      if (run) {
+        this.pushRun(source, i, run.end, run.word);
+        i = run.end;
         continue;
       }
       // plain ASCII other than the starts of escapes and entities: its lower case

@@ -1,9 +1,11 @@
 import { describe, expect, it } from 'vitest';
 import { hunspellLexicon } from '../testdata/hunspell';
+import { programCalendar, readWithProgram, textsOf } from '../testdata/programReading';
 import keepTable from '../testdata/reviewed-ward/keep.txt?raw';
 import maskTable from '../testdata/reviewed-ward/mask.txt?raw';
 import ward from '../testdata/reviewed-ward/patients.json';
-import { anonymizeText, dictionaryQuestions, identityMatcher, maskTree } from './anonymize';
+import { dictionaryQuestions, identityMatcher, maskTexts, maskTree } from './anonymize';
+import type { CalendarWords } from './dates';
 import type { Lexicon } from './lexicon';
 import { exportBaseName, fileSafeName } from './naming';
 import { buildNotesBackup } from './notesBackup';
@@ -32,12 +34,22 @@ const list = (s: string | undefined) =>
         .filter(Boolean)
     : [];
 
-// The entry point a row's class names: a page's tree, the notes backup, the file name, else a text.
-function masked(cls: string, text: string, report: ExportPatient[], own: ExportPatient, lexicon: Lexicon): string {
+// The entry point a row's class names: a page's tree, the notes backup, the file name, else a text (read as the
+// patient's own section of the report reads it).
+function masked(
+  cls: string,
+  text: string,
+  report: ExportPatient[],
+  own: ExportPatient,
+  lexicon: Lexicon,
+  calendar: CalendarWords,
+): string {
+  const matcher = identityMatcher(report, lexicon, { calendar });
+  const mask = (t: string) => maskTexts([t], matcher, report.indexOf(own))[0];
   if (cls === 'dom') {
     const root = document.createElement('div');
     root.innerHTML = text;
-    maskTree(root, report, lexicon);
+    maskTree(root, report, lexicon, calendar);
     return root.innerHTML;
   }
   if (cls === 'backup')
@@ -47,14 +59,17 @@ function masked(cls: string, text: string, report: ExportPatient[], own: ExportP
       notes: { [own.id]: text },
       anonymize: true,
       now: new Date(2025, 0, 2),
-      matcher: identityMatcher(report, lexicon),
+      matcher,
     });
-  if (cls === 'filename') return fileSafeName(exportBaseName(text, 'run', (t) => anonymizeText(t, report, lexicon)));
-  return anonymizeText(text, report, lexicon);
+  if (cls === 'filename') return fileSafeName(exportBaseName(text, 'run', mask));
+  return mask(text);
 }
 
 describe("a ward a privacy reviewer wrote, exported anonymised with the program's dictionary", () => {
   const lexicon = hunspellLexicon(dictionaryQuestions(patients));
+  readWithProgram(...textsOf(patients), maskTable, keepTable);
+  const calendar = programCalendar();
+  const wardMatcher = identityMatcher(patients, lexicon, { calendar });
 
   it('masks every spelling of a name, number and birth day, and keeps the words beside it', () => {
     const failures: string[] = [];
@@ -66,7 +81,7 @@ describe("a ward a privacy reviewer wrote, exported anonymised with the program'
         [[own], 'alone'],
         [patients, 'ward'],
       ] as const) {
-        const out = masked(cls, input, [...report], own, lexicon);
+        const out = masked(cls, input, [...report], own, lexicon, calendar);
         const leaked = list(vanish).filter((v) => out.includes(v));
         const lost = list(stay).filter((s) => !out.includes(s));
         if (leaked.length || lost.length)
@@ -83,7 +98,7 @@ describe("a ward a privacy reviewer wrote, exported anonymised with the program'
   it('changes no clinical sentence that names nobody', () => {
     const failures: string[] = [];
     for (const [, text, note] of rows(keepTable)) {
-      const out = anonymizeText(text, patients, lexicon);
+      const out = maskTexts([text], wardMatcher, null)[0];
       // a doubtful row decided the other way names the words that must go
       const verdict = /verdict: masked "([^"]+)"/.exec(note ?? '')?.[1];
       if (verdict ? out.includes(verdict) : out !== text)

@@ -5,6 +5,7 @@ import { htmlDocumentMaker } from '../export/htmlExport';
 import { exportBodyFor } from '../tools/ExportBody';
 import type { ReportPatient } from '../types';
 import { hunspellAnswer } from './hunspell';
+import { programReadingDeps } from './programReading';
 
 export interface ExportedWard {
   doc: Document;
@@ -36,6 +37,7 @@ export async function exportWardAnonymised(
     writeText: async (path, content) => void files.set(path, content),
     openPath: async () => null,
     lookUpWords: async (words) => (questions++, hunspellAnswer(words)),
+    ...programReadingDeps,
     makeDocument: htmlDocumentMaker(exportBodyFor(patients)),
     now: () => new Date(2026, 2, 12, 22, 0),
   };

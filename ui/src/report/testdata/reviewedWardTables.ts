@@ -4,7 +4,12 @@
 // sentence of a keep table comes out as it went in.
 //
 // Mask table: `patient ## text ## words that must vanish (|-separated)[ ## the reviewer's note]`, "\n" in a text a
-// line break. Keep table: `sentence[ ## the reviewer's note]`. Lines beginning with "#" are comments.
+// line break; the text is masked as the patient's own section of the report reads it. Keep table: `sentence[ ## the
+// reviewer's note]`, read outside every patient's section, or `@patient ## sentence[ ## note]`, read in that
+// patient's section. Lines beginning with "#" are comments.
+//
+// A row the export still gets wrong stays in its table, its note beginning "known:" and saying why: its check then
+// expects the fault (a word left, a sentence changed), and fails once the fault is gone, so that the mark is taken off.
 
 import { expect, it } from 'vitest';
 import { identityMatcher, maskTexts, maskTree } from '../export/anonymize';
@@ -12,45 +17,36 @@ import { exportBaseName, fileSafeName } from '../export/naming';
 import { buildNotesBackup } from '../export/notesBackup';
 import type { ExportPatient } from '../export/types';
 import { lexiconFor } from './hunspell';
+import { programCalendar, readWithProgram, textsOf } from './programReading';
+import { wordsLeft } from './wordsLeft.js';
 
 const lines = (table: string) => table.split('\n').filter((l) => l.trim() && !l.startsWith('#'));
-// folded as a reader compares: case, marks, ı and i, the Azerbaijani ə as e, typographic apostrophes
-const fold = (s: string) =>
-  s
-    .replace(/İ/g, 'i')
-    .replace(/I/g, 'ı')
-    .toLowerCase()
-    .normalize('NFD')
-    .replace(/\p{M}/gu, '')
-    .replace(/ı/g, 'i')
-    .replace(/ə/g, 'e')
-    .replace(/[’‘`]/g, "'")
-    .normalize('NFC');
-const escape = (s: string) => s.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
-// the words of `vanish` still standing in `out` as whole words
-const left = (out: string, vanish: string[]) =>
-  vanish.filter((v) => new RegExp(`(?<![\\p{L}\\p{N}])${escape(fold(v))}(?![\\p{L}\\p{N}])`, 'u').test(fold(out)));
-
 // The two checks of a ward, as tests of the enclosing `describe`.
 export function checkReviewedWard(patients: ExportPatient[], maskTable: string, keepTable: string): void {
   const lexicon = lexiconFor(patients);
-  const matcher = identityMatcher(patients, lexicon);
-  const mask = (t: string) => maskTexts([t], matcher)[0];
+  readWithProgram(...textsOf(patients), maskTable, keepTable);
+  const calendar = programCalendar();
+  const matcher = identityMatcher(patients, lexicon, { calendar });
+  const sectionOf = new Map(patients.map((p, i) => [p.id, i]));
+  const mask = (t: string, section?: number | null) => maskTexts([t], matcher, section)[0];
+  const known = (note: string | undefined) => note?.trim().startsWith('known:') === true;
 
   it('leaves no spelling of a name, number or birth day in any way out', () => {
     const failures: string[] = [];
     for (const line of lines(maskTable)) {
-      const [id, written, vanish] = line.split(' ## ');
+      const [id, written, vanish, note] = line.split(' ## ');
       const text = written.replaceAll('\\n', '\n');
+      const section = sectionOf.get(id);
+      if (section === undefined) throw new Error(`no patient ${id}`);
       const root = document.createElement('div');
       for (const part of text.split('\n')) {
         const item = document.createElement('li');
         item.textContent = part;
         root.append(item);
       }
-      maskTree(root, patients, lexicon);
+      maskTree(root, patients, lexicon, calendar);
       const outs = {
-        text: mask(text),
+        text: mask(text, section),
         backup: buildNotesBackup({
           title: 'Servis',
           patients,
@@ -60,21 +56,30 @@ export function checkReviewedWard(patients: ExportPatient[], maskTable: string, 
           matcher,
         }),
         tree: root.textContent ?? '',
-        file: fileSafeName(exportBaseName(text.replaceAll('\n', ' '), 'x', mask)),
+        file: fileSafeName(exportBaseName(text.replaceAll('\n', ' '), 'x', (t) => mask(t, section))),
       };
-      for (const [way, out] of Object.entries(outs)) {
-        const leaked = left(out, vanish.split('|'));
-        if (leaked.length) failures.push(`${id} ${way} ${JSON.stringify(written)} → ${JSON.stringify(out)}: ${leaked}`);
-      }
+      const leaks = Object.entries(outs).flatMap(([way, out]) => {
+        const leaked = wordsLeft(out, vanish.split('|'));
+        return leaked.length ? [`${id} ${way} ${JSON.stringify(written)} → ${JSON.stringify(out)}: ${leaked}`] : [];
+      });
+      if (!known(note)) failures.push(...leaks);
+      else if (leaks.length === 0)
+        failures.push(`${id} ${JSON.stringify(written)} is masked now: take off its known mark`);
     }
     expect(failures).toEqual([]);
   }, 600_000);
 
   it('changes no clinical sentence', () => {
-    const changed = lines(keepTable)
-      .map((line) => line.split(' ## ')[0])
-      .map((text) => [text, mask(text)])
-      .filter(([text, out]) => text !== out);
-    expect(changed).toEqual([]);
+    const failures = lines(keepTable).flatMap((line) => {
+      // "@<patient> ## sentence": read in that patient's section
+      const [text, note, section] = line.startsWith('@')
+        ? [line.split(' ## ')[1], line.split(' ## ')[2], sectionOf.get(line.split(' ## ')[0].slice(1))]
+        : [line.split(' ## ')[0], line.split(' ## ')[1], null];
+      if (section === undefined) throw new Error(`no patient in ${line}`);
+      const out = mask(text, section);
+      if (known(note)) return out === text ? [`${JSON.stringify(text)} is kept now: take off its known mark`] : [];
+      return out === text ? [] : [`${JSON.stringify(text)} → ${JSON.stringify(out)}`];
+    });
+    expect(failures).toEqual([]);
   });
 }

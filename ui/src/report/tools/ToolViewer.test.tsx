@@ -355,6 +355,8 @@ describe('layout picker', () => {
 
 describe('export', () => {
   it('opens the export dialog on "rapor-<automationId>-<date>" in the Downloads folder', async () => {
+    // the program's month words (every language's; none here): the export reads birth dates with them
+    host.answer('calendar_words', { months: {}, yearWords: [] });
     await open();
     const exportButton = button('⤓ Dışa aktar');
     expect(exportButton.title).toBe('HTML olarak dışa aktar (anonimleştirme seçenekli)');
